@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The only part of the core that talks to the operating system. Paths are
+// the host's own (UTF-8 bytes on POSIX, UTF-8 converted to UTF-16 on Windows).
+
+// A file opened for reading only, sharing reading and writing with others.
+class InputFile {
+public:
+    // Throws EInOutError: 2 no such file, 3 no such folder or a bad name,
+    // 4 too many open files, 5 access denied or not a regular file.
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Up to size bytes; 0 only at the end of the file. Throws EInOutError.
+    std::size_t ReadSome(unsigned char* buffer, std::size_t size);
+
+    // True when path names this file, through any spelling or link.
+    bool IsSameFileAs(const std::string& path) const;
+
+private:
+    std::intptr_t handle_;
+    std::uint64_t volume_ = 0, fileId_ = 0;
+};
+
+// Makes pieces, in order, the whole new content of path. The bytes go to a new
+// temporary file beside path that replaces it only once complete, so a failure
+// leaves no truncated file and keeps the file being replaced. Throws
+// EFCreateError(path, system text) when the file cannot be created or replaced,
+// also when path names openModel, and EWriteError when writing fails.
+void SaveFileContent(const std::string& path, std::span<const std::string_view> pieces,
+                     const InputFile& openModel);
+
+// True when both paths name the same file: equal text, or the same existing file.
+bool PathsNameSameFile(const std::string& first, const std::string& second);
+
+// The system's text for an error code, without trailing blanks, control
+// characters and full stops.
+std::string SystemErrorText(int code);

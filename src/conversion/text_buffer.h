@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+// Text built line by line in memory and saved in one go. It grows in blocks
+// instead of one doubling array, so its memory stays close to its size.
+class TextBuffer {
+public:
+    // A line never needs more than this; Reserve may not ask for more.
+    static constexpr std::size_t kMaxReserve = 4096;
+
+    // Room for at least size chars at the returned pointer; Commit the end
+    // of what was written there before the next Reserve.
+    char* Reserve(std::size_t size);
+    void Commit(char* end) { used_ = static_cast<std::size_t>(end - blocks_.back().get()); }
+
+    void Append(std::string_view text);
+    // The text followed by CR LF.
+    void AppendLine(std::string_view text);
+
+    // The text in order, as views into the buffer.
+    std::vector<std::string_view> Pieces() const;
+    std::size_t Size() const;
+
+private:
+    static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::size_t> blockSizes_;  // used chars of each full block
+    std::size_t used_ = kBlockSize;        // of the last block
+};
+
+// Writes CR LF at out; returns the end.
+inline char* WriteLineEnd(char* out) {
+    out[0] = '\r';
+    out[1] = '\n';
+    return out + 2;
+}

@@ -1,0 +1,445 @@
+#include "convert_model.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <limits>
+
+#include "errors.h"
+#include "model_image.h"
+
+namespace fs = std::filesystem;
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+namespace {
+
+struct RecordingProgress : ConversionProgress {
+    std::int32_t maximum = -1;
+    int steps = 0;
+    int messageChances = 0;
+    std::function<void()> onMessages;
+
+    void SetMaximum(std::int32_t value) override {
+        ThrowIfProgressMaximumInvalid(value);
+        maximum = value;
+    }
+    void Step() override { ++steps; }
+    void ProcessMessages() override {
+        ++messageChances;
+        if (onMessages) onMessages();
+    }
+};
+
+std::string Lines(std::initializer_list<const char*> lines) {
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\r\n";
+    return text;
+}
+
+// Runs body in a child process (for process-wide limits and identities) and
+// returns the message of what it threw, or "" when it returned.
+std::string MessageInChild(const std::function<void()>& body) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string message;
+        try {
+            body();
+        } catch (const std::exception& error) {
+            message = error.what();
+        }
+        const auto written = ::write(pipeFds[1], message.data(), message.size());
+        ::_exit(written < 0 ? 2 : 0);
+    }
+    ::close(pipeFds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t count; (count = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, std::size_t(count));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return message;
+}
+
+// Drops root's right to ignore file permissions, so that they can be tested.
+void BecomeUnprivileged() {
+    if (::geteuid() != 0) return;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+        throw std::runtime_error("cannot drop privileges");
+}
+
+class ConvertModelTest : public testing::Test {
+protected:
+    fs::path folder = FreshTempFolder("convert");
+    std::string model = (folder / "ant.mod").string();
+    std::string obj = (folder / "ant.obj").string();
+    std::string mtl = (folder / "ant.mtl").string();
+    RecordingProgress progress;
+
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::uint32_t Convert(float lower = 0, float upper = 100) {
+        return ConvertModel(model, obj, mtl, lower, upper, progress);
+    }
+    std::vector<std::string> FolderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TriangleSpec SecondTriangle() {
+    TriangleSpec spec;
+    spec.xyz[0][0] = 1.5f;
+    spec.xyz[0][1] = -2.25f;
+    spec.xyz[0][2] = 12345.6f;
+    spec.uv[0][0] = 0.25f;
+    spec.uv[0][1] = 0.75f;
+    spec.diffuse[0] = 1.0f;
+    spec.diffuse[1] = 0.5f;
+    spec.ambient[2] = 0.0078125f;
+    spec.specular[1] = -1234.5f;
+    spec.texName = "BODY.BMP";
+    spec.rangeValue = 50;
+    return spec;
+}
+
+}  // namespace
+
+TEST_F(ConvertModelTest, WritesObjAndMtlBytes) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}, SecondTriangle()}));
+    EXPECT_EQ(Convert(), 2u);
+    EXPECT_EQ(ReadFileText(obj), Lines({
+                                     "# .obj file created by velmora by Quillex",
+                                     "mtllib ant.mtl",
+                                     "s off",
+                                     "o colobot_obj",
+                                     "v 0.000000 0.000000 0.000000",
+                                     "vt 0.000000 1.000000",
+                                     "v 1.000000 0.000000 0.000000",
+                                     "vt 1.000000 1.000000",
+                                     "v 0.000000 1.000000 0.000000",
+                                     "vt 0.000000 0.000000",
+                                     "v 1.500000 -2.250000 1.235E4",
+                                     "vt 0.250000 0.250000",
+                                     "v 1.000000 0.000000 0.000000",
+                                     "vt 1.000000 1.000000",
+                                     "v 0.000000 1.000000 0.000000",
+                                     "vt 0.000000 0.000000",
+                                     "usemtl m0",
+                                     "f 1/1 2/2 3/3",
+                                     "usemtl m1",
+                                     "f 4/4 5/5 6/6",
+                                 }));
+    EXPECT_EQ(ReadFileText(mtl), Lines({
+                                     "# .mtl file created by velmora by Quillex",
+                                     "newmtl m0",
+                                     "Ka 0.200000 0.200000 0.200000",
+                                     "Kd 0.800000 0.800000 0.800000",
+                                     "Ks 0.000000 0.000000 0.000000",
+                                     "map_Kd ./textures/tex.tga",
+                                     "newmtl m1",
+                                     "Ka 0.200000 0.200000 0.007813",
+                                     "Kd 1.000000 0.500000 0.800000",
+                                     "Ks 0.000000 -1235.000000 0.000000",
+                                     "map_Kd ./textures/BODY.tga",
+                                 }));
+    EXPECT_EQ(progress.maximum, 4);
+    EXPECT_EQ(progress.steps, 4);
+    EXPECT_EQ(progress.messageChances, 4);
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ant.mod", "ant.mtl", "ant.obj"}));
+}
+
+TEST_F(ConvertModelTest, RangeIsInclusiveAndNumbersOnlyConvertedTriangles) {
+    std::vector<TriangleSpec> records(4);
+    const float ranges[] = {-1, 10, 20, 20.5f};
+    for (int i = 0; i < 4; ++i) {
+        records[std::size_t(i)].rangeValue = ranges[i];
+        records[std::size_t(i)].texName = "t" + std::to_string(i);
+    }
+    WriteFileBytes(model, ModelImage(records));
+    EXPECT_EQ(Convert(10, 20), 2u);
+    const std::string mtlText = ReadFileText(mtl);
+    EXPECT_THAT(mtlText, testing::HasSubstr("newmtl m0\r\nKa 0.200000 0.200000 0.200000\r\n"));
+    EXPECT_THAT(mtlText, testing::HasSubstr("./textures/t1.tga\r\nnewmtl m1\r\n"));
+    EXPECT_THAT(mtlText, testing::EndsWith("./textures/t2.tga\r\n"));
+    EXPECT_EQ(std::count(mtlText.begin(), mtlText.end(), '\n'), 11);
+    EXPECT_THAT(ReadFileText(obj), testing::EndsWith("usemtl m1\r\nf 4/4 5/5 6/6\r\n"));
+    EXPECT_EQ(progress.maximum, 8);
+    EXPECT_EQ(progress.steps, 4);  // short of the maximum when some are rejected
+}
+
+TEST_F(ConvertModelTest, NothingConvertedWritesNothing) {
+    const struct {
+        std::vector<unsigned char> image;
+        float lower, upper;
+        std::int32_t maximum;
+    } cases[] = {
+        {ModelImage(0, {TriangleSpec{}}), 0, 100, 0},  // count 0: the record after it is never read
+        {ModelImage({TriangleSpec{}, TriangleSpec{}}), 1, 100, 4},
+        {ModelImage({TriangleSpec{}}), 1, -1, 2},  // lower above upper
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(model, c.image);
+        EXPECT_EQ(Convert(c.lower, c.upper), 0u);
+        EXPECT_EQ(progress.maximum, c.maximum);
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
+    }
+}
+
+TEST_F(ConvertModelTest, BytesAfterTheLastRecordAreIgnored) {
+    auto image = ModelImage({TriangleSpec{}});
+    image.resize(image.size() + 100, 0x7F);
+    WriteFileBytes(model, image);
+    EXPECT_EQ(Convert(), 1u);
+}
+
+TEST_F(ConvertModelTest, TextureNamesGetTgaExtensionTheWindowsWay) {
+    const struct {
+        const char *texName, *line;
+    } cases[] = {
+        {"", "map_Kd ./textures/.tga"},
+        {"plain", "map_Kd ./textures/plain.tga"},
+        {"A.B.BMP", "map_Kd ./textures/A.B.tga"},
+        {"dir.x\\name", "map_Kd ./textures/dir.x\\name.tga"},
+        {"dir.x/name", "map_Kd ./textures/dir.tga"},  // same bytes on every host
+        {"0123456789abcdef", "map_Kd ./textures/0123456789abcdef.tga"},
+    };
+    for (const auto& c : cases) {
+        TriangleSpec spec;
+        spec.texName = c.texName;
+        WriteFileBytes(model, ModelImage({spec}));
+        Convert();
+        EXPECT_THAT(ReadFileText(mtl), testing::EndsWith(std::string(c.line) + "\r\n")) << c.texName;
+    }
+}
+
+TEST_F(ConvertModelTest, SpecialValuesInTextureCoordinates) {
+    const struct {
+        std::uint32_t vBits;
+        const char* line;
+    } cases[] = {
+        {0x7f800000, "vt 0.000000 -INF"},     // V = +inf
+        {0x7fc00000, "vt 0.000000 NAN"},      // quiet NaN
+        {0x3f800001, "vt 0.000000 0.000000"},  // 1 - (1 + 2^-23) = -2^-23
+        {0x33800000, "vt 0.000000 1.000000"},  // 1 - 2^-24 rounds to a single below 1
+    };
+    for (const auto& c : cases) {
+        TriangleSpec spec;
+        spec.uv[0][1] = FloatFromBits(c.vBits);
+        WriteFileBytes(model, ModelImage({spec}));
+        Convert();
+        EXPECT_THAT(ReadFileText(obj), testing::HasSubstr("\r\n" + std::string(c.line) + "\r\n")) << c.line;
+    }
+}
+
+TEST_F(ConvertModelTest, NotANumberFailsAsInvalidOperation) {
+    const std::uint32_t signalling = 0x7fa00000;
+    std::vector<std::function<void(TriangleSpec&)>> spoilers = {
+        [](TriangleSpec& s) { s.rangeValue = FloatFromBits(0x7fc00000); },
+        [&](TriangleSpec& s) { s.xyz[1][2] = FloatFromBits(signalling); },
+        [&](TriangleSpec& s) { s.uv[2][1] = FloatFromBits(signalling); },
+        [&](TriangleSpec& s) { s.specular[2] = FloatFromBits(signalling); },
+    };
+    for (const auto& spoil : spoilers) {
+        TriangleSpec spec;
+        spoil(spec);
+        WriteFileBytes(model, ModelImage({TriangleSpec{}, spec}));
+        EXPECT_THAT([&] { Convert(); }, ThrowsMessage<EInvalidOp>(StrEq("Invalid floating point operation")));
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
+    }
+}
+
+TEST_F(ConvertModelTest, ModelThatCannotBeReadFailsWithItsCode) {
+    const auto image = ModelImage({TriangleSpec{}, TriangleSpec{}});
+    const auto truncated = [&](std::size_t size) { return std::vector<unsigned char>(image.begin(), image.begin() + long(size)); };
+    const struct {
+        std::vector<unsigned char> bytes;
+        const char* message;
+    } cases[] = {
+        {{}, "Read beyond end of file"},
+        {truncated(kHeaderSize - 1), "Read beyond end of file"},
+        {truncated(kHeaderSize + kTriangleSize + 231), "Read beyond end of file"},
+        {ModelImage(3, {TriangleSpec{}, TriangleSpec{}}), "Read beyond end of file"},
+        {ModelImage(0xC0000000u, {TriangleSpec{}}), "TProgressBar property out of range"},
+        {ModelImage(0x40000000u, {}), "TProgressBar property out of range"},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(model, c.bytes);
+        EXPECT_THAT([&] { Convert(); }, ThrowsMessage<std::runtime_error>(StrEq(c.message)));
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
+    }
+}
+
+TEST_F(ConvertModelTest, MissingOrUnusableModelFailsWithItsMessage) {
+    fs::create_directory(folder / "sub.mod");
+    const struct {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {(folder / "missing.mod").string(), "File not found"},
+        {(folder / "no-folder" / "ant.mod").string(), "Invalid filename"},
+        {(folder / "sub.mod").string(), "File access denied"},
+        {(folder / std::string(300, 'n')).string(), "Invalid filename"},
+    };
+    for (const auto& c : cases)
+        EXPECT_THAT([&] { ConvertModel(c.path, obj, mtl, 0, 100, progress); },
+                    ThrowsMessage<EInOutError>(StrEq(c.message)))
+            << c.path;
+}
+
+TEST_F(ConvertModelTest, ReadOnlyModelConverts) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    fs::permissions(model, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(folder, fs::perms::all);
+    EXPECT_EQ(MessageInChild([&] {
+                  BecomeUnprivileged();
+                  Convert();
+              }),
+              "");
+    EXPECT_TRUE(fs::exists(obj));
+}
+
+TEST_F(ConvertModelTest, UnreadableModelIsAccessDenied) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    fs::permissions(model, fs::perms::none);
+    EXPECT_EQ(MessageInChild([&] {
+                  BecomeUnprivileged();
+                  Convert();
+              }),
+              "File access denied");
+}
+
+TEST_F(ConvertModelTest, OutputNeverReplacesTheModel) {
+    const auto image = ModelImage({TriangleSpec{}});
+    WriteFileBytes(model, image);
+    fs::create_symlink(model, folder / "link.obj");
+    for (const std::string& target : {model, (folder / "link.obj").string(), (folder / "." / "ant.mod").string()}) {
+        EXPECT_THAT([&] { ConvertModel(model, target, mtl, 0, 100, progress); },
+                    ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + target + "\". Device or resource busy")));
+        EXPECT_THAT([&] { ConvertModel(model, obj, target, 0, 100, progress); },
+                    ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + target + "\". Device or resource busy")));
+    }
+    EXPECT_EQ(ReadFileText(model), std::string(image.begin(), image.end()));
+}
+
+TEST_F(ConvertModelTest, ObjAndMtlOnTheSameFileFailBeforeReading) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    const std::string both = (folder / "ant.mtl").string();
+    EXPECT_THAT([&] { ConvertModel((folder / "missing.mod").string(), both, both, 0, 100, progress); },
+                ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + both +
+                                                   "\". The OBJ file and the MTL file would be the same file")));
+    EXPECT_EQ(progress.maximum, -1);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
+}
+
+TEST_F(ConvertModelTest, SavingReplacesExistingFilesAndFollowsLinks) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    WriteFileBytes(obj, std::vector<unsigned char>(100000, 'x'));
+    fs::create_directory(folder / "real");
+    const std::string realMtl = (folder / "real" / "ant.mtl").string();
+    WriteFileBytes(realMtl, {'o', 'l', 'd'});
+    fs::create_symlink(realMtl, mtl);
+    Convert();
+    EXPECT_THAT(ReadFileText(obj), testing::StartsWith("# .obj file created by velmora by Quillex\r\n"));
+    EXPECT_THAT(ReadFileText(obj), testing::EndsWith("f 1/1 2/2 3/3\r\n"));
+    EXPECT_TRUE(fs::is_symlink(mtl));
+    EXPECT_THAT(ReadFileText(realMtl), testing::StartsWith("# .mtl file created by velmora by Quillex\r\n"));
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ant.mod", "ant.mtl", "ant.obj", "real"}));
+}
+
+TEST_F(ConvertModelTest, OutputThatCannotBeCreatedIsACreateError) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    const std::string missingObj = (folder / "no-folder" / "ant.obj").string();
+    EXPECT_THAT([&] { ConvertModel(model, missingObj, mtl, 0, 100, progress); },
+                ThrowsMessage<EFCreateError>(
+                    StrEq("Cannot create file \"" + missingObj + "\". No such file or directory")));
+
+    // The OBJ is saved first and stays when the MTL then fails.
+    const std::string missingMtl = (folder / "no-folder" / "ant.mtl").string();
+    EXPECT_THAT([&] { ConvertModel(model, obj, missingMtl, 0, 100, progress); },
+                ThrowsMessage<EFCreateError>(
+                    StrEq("Cannot create file \"" + missingMtl + "\". No such file or directory")));
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ant.mod", "ant.obj"}));
+
+    fs::create_directory(folder / "taken.obj");
+    const std::string folderObj = (folder / "taken.obj").string();
+    EXPECT_THAT([&] { ConvertModel(model, folderObj, mtl, 0, 100, progress); },
+                ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + folderObj + "\". Is a directory")));
+}
+
+TEST_F(ConvertModelTest, ReadOnlyTargetOrFolderIsNotReplaced) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    fs::permissions(model, fs::perms::owner_read | fs::perms::others_read);
+    WriteFileBytes(obj, {'k', 'e', 'e', 'p'});
+    fs::permissions(obj, fs::perms::owner_read | fs::perms::others_read);
+    fs::permissions(folder, fs::perms::all);  // the folder would let the file be replaced
+    EXPECT_EQ(MessageInChild([&] {
+                  BecomeUnprivileged();
+                  Convert();
+              }),
+              "Cannot create file \"" + obj + "\". Permission denied");
+    EXPECT_EQ(ReadFileText(obj), "keep");
+
+    fs::permissions(obj, fs::perms::owner_all);
+    fs::remove(obj);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    EXPECT_EQ(MessageInChild([&] {
+                  BecomeUnprivileged();
+                  Convert();
+              }),
+              "Cannot create file \"" + obj + "\". Permission denied");
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
+}
+
+TEST_F(ConvertModelTest, FailedWriteLeavesNoPartialFileAndKeepsTheOldOne) {
+    std::vector<TriangleSpec> records(200);
+    WriteFileBytes(model, ModelImage(records));
+    const std::string old(10, 'o');
+    WriteFileBytes(obj, std::vector<unsigned char>(old.begin(), old.end()));
+    EXPECT_EQ(MessageInChild([&] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  const rlimit limit{4096, 4096};
+                  ::setrlimit(RLIMIT_FSIZE, &limit);
+                  Convert();
+              }),
+              "Stream write error");
+    EXPECT_EQ(ReadFileText(obj), old);
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ant.mod", "ant.obj"}));
+}
+
+TEST_F(ConvertModelTest, SecondRunInsideProgressDoesNotDisturbTheFirst) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}, SecondTriangle()}));
+    const std::string otherModel = (folder / "other.mod").string();
+    TriangleSpec other;
+    other.texName = "other";
+    WriteFileBytes(otherModel, ModelImage({other}));
+    bool nested = false;
+    progress.onMessages = [&] {
+        if (nested) return;
+        nested = true;
+        RecordingProgress inner;
+        EXPECT_EQ(ConvertModel(otherModel, (folder / "other.obj").string(), (folder / "other.mtl").string(), 0, 100,
+                               inner),
+                  1u);
+    };
+    EXPECT_EQ(Convert(), 2u);
+    EXPECT_THAT(ReadFileText(obj), testing::EndsWith("usemtl m1\r\nf 4/4 5/5 6/6\r\n"));
+    EXPECT_THAT(ReadFileText(mtl), testing::EndsWith("map_Kd ./textures/BODY.tga\r\n"));
+    EXPECT_THAT(ReadFileText(folder / "other.mtl"), testing::EndsWith("map_Kd ./textures/other.tga\r\n"));
+}
