@@ -1,0 +1,118 @@
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <ostream>
+#include <string_view>
+
+#include "errors.h"
+#include "range_text.h"
+#include "version.h"
+
+namespace {
+
+constexpr std::string_view kProgramName = "velmora-cli";
+
+constexpr std::string_view kDescription =
+    "Converts Colobot model files (.mod) into Wavefront OBJ files, each with its MTL\n"
+    "material library beside it.";
+
+constexpr std::string_view kFooter =
+    "Each output is the model's file name with its extension changed to \".obj\", in\n"
+    "--out-dir; the MTL file takes the OBJ path with \".mtl\". Only an existing OBJ\n"
+    "file needs --force; the MTL file beside it is replaced.\n"
+    "\n"
+    "LO and HI are decimal numbers with \".\" as separator, an optional sign and an\n"
+    "optional exponent (\"-2.5\", \".5\", \"1e3\"); blanks around them are ignored.\n"
+    "\n"
+    "Failures are reported one per line as \"velmora-cli: MODEL: MESSAGE\"; the other\n"
+    "models are still converted. A model with no triangle in range writes nothing.\n"
+    "\n"
+    "Exit status: 0 when no model failed, 1 when at least one failed, 2 when the\n"
+    "command line is wrong.";
+
+// Help rows show an option's value names only, as "-r,--range LO HI".
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_opts(const CLI::Option* option) const override {
+        return option->get_positional() ? "" : " " + option->get_type_name();
+    }
+};
+
+// A usage error found after CLI11 has accepted the command line.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+float RangeBound(const std::string& text, std::string_view name) {
+    try {
+        if (const std::optional<float> value = ReadRangeNumber(text, ".")) return *value;
+    } catch (const EOverflow& overflow) {
+        throw UsageError("--range: " + std::string(overflow.what()));
+    }
+    throw UsageError("--range: " + std::string(name) + " \"" + text + "\" is not a number");
+}
+
+int ReportUsageError(std::ostream& err, std::string_view message) {
+    err << kProgramName << ": " << message << "\nTry '" << kProgramName
+        << " --help' for more information.\n";
+    return kExitUsage;
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    CliOptions options;
+    std::vector<std::string> range;
+
+    CLI::App app{std::string(kDescription), std::string(kProgramName)};
+    app.footer(std::string(kFooter));
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.get_formatter()->column_width(24);
+    app.set_help_flag("-h,--help", "Print this help and exit");
+    app.set_version_flag("--version", std::string(kProgramName) + " " + std::string(kVelmoraVersion),
+                         "Print the version and exit");
+    CLI::Option* output =
+        app.add_option("-o,--output", options.output,
+                       "Output of a single model; its MTL file goes beside it")
+            ->type_name("FILE.obj")
+            ->check(CLI::Validator(
+                [](const std::string& path) { return path.empty() ? "empty file name" : ""; }, ""));
+    app.add_option("-d,--out-dir", options.outDir,
+                   "Folder for the outputs of one or many models\n(default: the current folder)")
+        ->type_name("DIR")
+        ->check(CLI::Validator(CLI::ExistingDirectory).description(""))
+        ->excludes(output);
+    app.add_option("-r,--range", range,
+                   "Convert only triangles whose range value lies\nin [LO, HI] (default: 0 100)")
+        ->type_name("LO HI")
+        ->expected(2);
+    app.add_flag("-f,--force", options.force, "Replace existing OBJ files");
+    app.add_flag("-q,--quiet", options.quiet, "Print errors only");
+    app.add_option("MODEL", options.models, "Colobot model files (.mod)")
+        ->type_name("MODEL.mod...")
+        ->required();
+
+    try {
+        app.parse(argc, argv);
+        if (!options.output.empty() && options.models.size() > 1)
+            throw UsageError("--output takes a single model; use --out-dir for several");
+        if (!range.empty()) {
+            options.lowerBound = RangeBound(range[0], "LO");
+            options.upperBound = RangeBound(range[1], "HI");
+        }
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return {};
+    } catch (const CLI::CallForVersion& version) {
+        out << version.what() << '\n';
+        return {};
+    } catch (const CLI::ParseError& error) {
+        return {std::nullopt, ReportUsageError(err, error.what())};
+    } catch (const UsageError& error) {
+        return {std::nullopt, ReportUsageError(err, error.what())};
+    }
+    return {std::move(options), kExitSuccess};
+}

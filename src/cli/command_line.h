@@ -1,0 +1,35 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Exit statuses of velmora-cli.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;  // at least one model failed
+inline constexpr int kExitUsage = 2;    // the command line could not be used
+
+// What the command line asks for. Paths are as given (UTF-8 on POSIX).
+struct CliOptions {
+    std::vector<std::string> models;
+    std::string output;  // OBJ path of the single model; empty: derived from the model's name
+    std::string outDir;  // folder of derived OBJ paths; empty: the current folder
+    float lowerBound = 0;
+    float upperBound = 100;
+    bool force = false;
+    bool quiet = false;
+};
+
+// Options to run with, or the exit status when the command line was fully
+// handled already (help or version printed to out, a usage error to err).
+struct CommandLine {
+    std::optional<CliOptions> options;
+    int exitStatus = kExitSuccess;
+};
+
+// Reads argv by CLI11's rules. The two range numbers follow the range box's
+// rules with "." as decimal separator: text that is not a number is a usage
+// error naming the option, and so is a number beyond a single's range
+// ("Floating point overflow").
+CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

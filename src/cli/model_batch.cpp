@@ -1,0 +1,126 @@
+#include "model_batch.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <stdexcept>
+#include <vector>
+
+#include "file_names.h"
+#include "file_system.h"
+#include "number_text.h"
+
+namespace {
+
+constexpr std::string_view kProgramName = "velmora-cli";
+// The window's warning when a run converted nothing.
+constexpr std::string_view kNothingInRange = "No triangles match range conditions. File will not be saved.";
+
+class OutputRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::filesystem::path HostPath(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+// Anything at the path counts, a dangling link too.
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(HostPath(path), error).type() !=
+           std::filesystem::file_type::not_found;
+}
+
+std::string AsciiLower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    return text;
+}
+
+// The OBJ paths given out in this run, with the model each belongs to.
+class OutputClaims {
+public:
+    // Throws OutputRefused when an earlier model of the run has objPath.
+    void Claim(const std::string& objPath, const std::string& model) {
+        // Only names that differ in letter case alone can name one file under
+        // two spellings here, so only those are asked of the file system.
+        std::vector<Claimed>& similar = claims_[AsciiLower(objPath)];
+        for (const Claimed& claimed : similar)
+            if (PathsNameSameFile(claimed.objPath, objPath))
+                throw OutputRefused("File \"" + objPath + "\" is already the output of \"" +
+                                    claimed.model + "\"");
+        similar.push_back({objPath, model});
+    }
+
+private:
+    struct Claimed {
+        std::string objPath, model;
+    };
+    std::map<std::string, std::vector<Claimed>> claims_;
+};
+
+struct BatchCounts {
+    std::uint64_t converted = 0, nothingInRange = 0, failed = 0, triangles = 0;
+};
+
+std::string SummaryLine(const BatchCounts& counts) {
+    const auto text = [](std::uint64_t n) { return IntegerText(static_cast<std::int64_t>(n)); };
+    return "Models converted: " + text(counts.converted) + ", nothing in range: " +
+           text(counts.nothingInRange) + ", failed: " + text(counts.failed) +
+           ". Triangles written: " + text(counts.triangles) + ".";
+}
+
+}  // namespace
+
+std::string OutputObjPath(const std::string& model, const std::string& outDir) {
+    constexpr bool kWindows = kHostPathStyle == PathStyle::Windows;
+    std::string path = outDir;
+    // A folder that already ends in a separator (or a drive's colon) takes the
+    // name as it is; Windows also takes the slash that users type there.
+    const bool endsInSeparator =
+        ExtractFilePath(path) == path || (kWindows && path.back() == '/');
+    if (!endsInSeparator) path += kWindows ? '\\' : '/';
+    return path + ChangeFileExt(ExtractFileName(model), ".obj");
+}
+
+int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ostream& out,
+                  std::ostream& err) {
+    BatchCounts counts;
+    OutputClaims claims;
+    const auto report = [&](const std::string& model, std::string_view message) {
+        progress.Clear();
+        err << kProgramName << ": " << model << ": " << message << '\n';
+    };
+
+    for (std::size_t i = 0; i < options.models.size(); ++i) {
+        const std::string& model = options.models[i];
+        progress.StartModel(i);
+        try {
+            const std::string objPath =
+                options.output.empty() ? OutputObjPath(model, options.outDir) : options.output;
+            claims.Claim(objPath, model);
+            if (!options.force && Exists(objPath))
+                throw OutputRefused("File \"" + objPath + "\" already exists; --force replaces it");
+            const std::uint32_t converted =
+                ConvertModel(model, objPath, ChangeFileExt(objPath, ".mtl"), options.lowerBound,
+                             options.upperBound, progress);
+            if (converted == 0) {
+                ++counts.nothingInRange;
+                if (!options.quiet) report(model, kNothingInRange);
+            } else {
+                ++counts.converted;
+                counts.triangles += converted;
+            }
+        } catch (const std::exception& error) {
+            ++counts.failed;
+            report(model, error.what());
+        }
+    }
+
+    progress.Clear();
+    if (!options.quiet) out << SummaryLine(counts) << '\n';
+    return counts.failed == 0 ? kExitSuccess : kExitFailure;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "command_line.h"
+#include "progress_display.h"
+
+// The OBJ path of model in outDir: the model's file name with its extension
+// changed to ".obj" (host path rules); outDir empty is the current folder.
+std::string OutputObjPath(const std::string& model, const std::string& outDir);
+
+// Converts every model of options in order and returns the exit status.
+// Each failure is one line "velmora-cli: MODEL: MESSAGE" on err and the batch
+// goes on; a model with nothing in range gets the warning on err (unless
+// quiet) and is no failure. Unless quiet, one summary line goes to out.
+int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ostream& out,
+                  std::ostream& err);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+#include "convert_model.h"
+
+// Progress of a batch: counts what the conversions report and, when given a
+// terminal and once the work has lasted a while, keeps a one-line bar on it
+// (the current model's triangles, models done of all).
+class ProgressDisplay : public ConversionProgress {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // terminal null: nothing is ever drawn.
+    ProgressDisplay(std::ostream* terminal, std::size_t modelCount,
+                    Clock clock = std::chrono::steady_clock::now);
+
+    // index counts from 0.
+    void StartModel(std::size_t index);
+    // Throws EInvalidOperation "TProgressBar property out of range" for a negative maximum.
+    void SetMaximum(std::int32_t maximum) override;
+    void Step() override;
+    void ProcessMessages() override;
+    // Takes the bar off the terminal so that a message can be printed.
+    void Clear();
+
+private:
+    void DrawWhenDue();
+    void Draw();
+
+    std::ostream* terminal_;
+    std::size_t modelCount_;
+    Clock clock_;
+    std::chrono::steady_clock::time_point start_, lastDraw_;
+    std::size_t modelIndex_ = 0;
+    std::int32_t maximum_ = 0;
+    std::int64_t steps_ = 0;
+    int stepsUntilCheck_ = 0;
+    std::size_t drawnWidth_ = 0;
+};
