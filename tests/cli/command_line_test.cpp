@@ -1,0 +1,365 @@
+// Runs the real velmora-cli as a separate process.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert_model.h"
+#include "model_image.h"
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::MatchesRegex;
+
+namespace {
+
+constexpr const char* kCliPath = VELMORA_CLI_PATH;
+constexpr const char* kHelpHint = "Try 'velmora-cli --help' for more information.\n";
+
+struct CliRun {
+    int exitStatus = -1;
+    std::string out, err;
+};
+
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+TriangleSpec Triangle(float rangeValue) {
+    TriangleSpec spec;
+    spec.rangeValue = rangeValue;
+    return spec;
+}
+
+int FaceCount(const std::string& obj) {
+    int faces = 0;
+    for (auto at = obj.find("\nf "); at != std::string::npos; at = obj.find("\nf ", at + 1)) ++faces;
+    return faces;
+}
+
+struct NoProgress : ConversionProgress {
+    void SetMaximum(std::int32_t maximum) override { ThrowIfProgressMaximumInvalid(maximum); }
+    void Step() override {}
+    void ProcessMessages() override {}
+};
+
+class CliTest : public testing::Test {
+protected:
+    fs::path folder = FreshTempFolder("cli");
+    fs::path captures = FreshTempFolder("cli-output");
+
+    void TearDown() override {
+        fs::remove_all(folder);
+        fs::remove_all(captures);
+    }
+
+    // Runs the program in folder, with HOME there too.
+    CliRun Run(const std::vector<std::string>& args) {
+        const fs::path outPath = captures / "stdout", errPath = captures / "stderr";
+        std::vector<char*> argv{const_cast<char*>(kCliPath)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+                ::chdir(folder.c_str()) != 0 || ::setenv("HOME", folder.c_str(), 1) != 0)
+                ::_exit(127);
+            ::execv(kCliPath, argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        CliRun run;
+        run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadFileText(outPath);
+        run.err = ReadFileText(errPath);
+        return run;
+    }
+
+    void WriteModel(const std::string& path, const std::vector<unsigned char>& image) {
+        fs::create_directories((folder / path).parent_path());
+        WriteFileBytes(folder / path, image);
+    }
+
+    std::string Text(const std::string& path) const { return ReadFileText(folder / path); }
+
+    // Every file below folder, as sorted relative paths.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (!entry.is_directory()) names.push_back(fs::relative(entry.path(), folder).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+}  // namespace
+
+TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{}, "MODEL is required"},
+        {{"--bogus", "a.mod"}, "The following argument was not expected: --bogus"},
+        {{"-o", "x.obj", "a.mod", "a.mod"}, "--output takes a single model; use --out-dir for several"},
+        {{"-o", "x.obj", "-d", ".", "a.mod"}, "--output excludes --out-dir"},
+        {{"-o", "", "a.mod"}, "--output: empty file name"},
+        {{"-d", "missing", "a.mod"}, "--out-dir: Directory does not exist: missing"},
+        {{"a.mod", "-r", "1"}, "--range: At least 2 required but received 1"},
+        {{"-r", "0", "1", "-r", "2", "3", "a.mod"}, "--range: At Most 2 required but received 4"},
+        {{"-r", "abc", "5", "a.mod"}, "--range: LO \"abc\" is not a number"},
+        {{"-r", "0", "1,5", "a.mod"}, "--range: HI \"1,5\" is not a number"},
+        {{"-r", "", "1", "a.mod"}, "--range: LO \"\" is not a number"},
+        {{"-r", "0x10", "1", "a.mod"}, "--range: LO \"0x10\" is not a number"},
+        {{"-r", "1e5000", "1", "a.mod"}, "--range: LO \"1e5000\" is not a number"},
+        {{"-r", "0", "5 6", "a.mod"}, "--range: HI \"5 6\" is not a number"},
+        {{"-r", "1e39", "1", "a.mod"}, "--range: Floating point overflow"},
+        {{"-r", "0", "-3.5e38", "a.mod"}, "--range: Floating point overflow"},
+    };
+    WriteModel("a.mod", ModelImage({Triangle(0)}));
+    for (const auto& c : cases) {
+        const CliRun run = Run(c.args);
+        EXPECT_EQ(run.exitStatus, 2) << c.message;
+        EXPECT_EQ(run.err, "velmora-cli: " + std::string(c.message) + "\n" + kHelpHint);
+        EXPECT_THAT(run.out, IsEmpty());
+    }
+    EXPECT_THAT(Files(), ElementsAre("a.mod"));
+}
+
+TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
+    const CliRun help = Run({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_THAT(help.err, IsEmpty());
+    EXPECT_THAT(help.out, HasSubstr("Usage: velmora-cli [OPTIONS] MODEL..."));
+    for (const char* option : {"-o,--output FILE.obj", "-d,--out-dir DIR", "-r,--range LO HI",
+                               "-f,--force", "-q,--quiet", "-h,--help", "--version"})
+        EXPECT_THAT(help.out, HasSubstr(option));
+
+    const CliRun version = Run({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_THAT(version.out, MatchesRegex("velmora-cli [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+}
+
+TEST_F(CliTest, OneModelToOutputWithMtlBesideIt) {
+    WriteModel("models/ant.mod", ModelImage({Triangle(0), Triangle(150)}));
+    fs::create_directories(folder / "out");
+    const CliRun run = Run({"-o", "out/scene.obj", "models/ant.mod"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_THAT(run.err, IsEmpty());
+    EXPECT_EQ(run.out, "Models converted: 1, nothing in range: 0, failed: 0. Triangles written: 1.\n");
+    EXPECT_EQ(Text("out/scene.obj"), Lines({
+                                         "# .obj file created by velmora by Quillex",
+                                         "mtllib scene.mtl",
+                                         "s off",
+                                         "o colobot_obj",
+                                         "v 0.000000 0.000000 0.000000",
+                                         "vt 0.000000 1.000000",
+                                         "v 1.000000 0.000000 0.000000",
+                                         "vt 1.000000 1.000000",
+                                         "v 0.000000 1.000000 0.000000",
+                                         "vt 0.000000 0.000000",
+                                         "usemtl m0",
+                                         "f 1/1 2/2 3/3",
+                                     }));
+    EXPECT_EQ(Text("out/scene.mtl"), Lines({
+                                         "# .mtl file created by velmora by Quillex",
+                                         "newmtl m0",
+                                         "Ka 0.200000 0.200000 0.200000",
+                                         "Kd 0.800000 0.800000 0.800000",
+                                         "Ks 0.000000 0.000000 0.000000",
+                                         "map_Kd ./textures/tex.tga",
+                                     }));
+    EXPECT_THAT(Files(), ElementsAre("models/ant.mod", "out/scene.mtl", "out/scene.obj"));
+}
+
+TEST_F(CliTest, SeveralModelsToOutDirTakeTheModelsNames) {
+    WriteModel("a/ant.mod", ModelImage({Triangle(0)}));
+    WriteModel("b/wheel.v2.MOD", ModelImage({Triangle(0), Triangle(1)}));
+    WriteModel("b/noext", ModelImage({Triangle(0)}));
+    fs::create_directories(folder / "out");
+    const CliRun run = Run({"-d", "out", "a/ant.mod", "b/wheel.v2.MOD", "b/noext"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_THAT(run.err, IsEmpty());
+    EXPECT_EQ(run.out, "Models converted: 3, nothing in range: 0, failed: 0. Triangles written: 4.\n");
+    EXPECT_THAT(Files(), ElementsAre("a/ant.mod", "b/noext", "b/wheel.v2.MOD", "out/ant.mtl",
+                                     "out/ant.obj", "out/noext.mtl", "out/noext.obj",
+                                     "out/wheel.v2.mtl", "out/wheel.v2.obj"));
+    EXPECT_THAT(Text("out/wheel.v2.obj"), HasSubstr("mtllib wheel.v2.mtl\r\n"));
+    EXPECT_THAT(Text("out/noext.obj"), HasSubstr("mtllib noext.mtl\r\n"));
+}
+
+TEST_F(CliTest, OutputsGoToTheCurrentFolderByDefault) {
+    WriteModel("models/ant.mod", ModelImage({Triangle(0)}));
+    const CliRun run = Run({"models/ant.mod"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_THAT(Files(), ElementsAre("ant.mtl", "ant.obj", "models/ant.mod"));
+}
+
+TEST_F(CliTest, ExistingObjNeedsForce) {
+    WriteModel("ant.mod", ModelImage({Triangle(0)}));
+    fs::create_directories(folder / "out");
+    WriteFileBytes(folder / "out/ant.obj", {'o', 'l', 'd'});
+
+    const CliRun refused = Run({"-d", "out", "ant.mod"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.err, "velmora-cli: ant.mod: File \"out/ant.obj\" already exists; --force replaces it\n");
+    EXPECT_EQ(refused.out, "Models converted: 0, nothing in range: 0, failed: 1. Triangles written: 0.\n");
+    EXPECT_EQ(Text("out/ant.obj"), "old");
+    EXPECT_THAT(Files(), ElementsAre("ant.mod", "out/ant.obj"));
+
+    const CliRun forced = Run({"--force", "-d", "out", "ant.mod"});
+    EXPECT_EQ(forced.exitStatus, 0);
+    EXPECT_THAT(forced.err, IsEmpty());
+    EXPECT_THAT(Text("out/ant.obj"), HasSubstr("f 1/1 2/2 3/3\r\n"));
+    EXPECT_THAT(Files(), ElementsAre("ant.mod", "out/ant.mtl", "out/ant.obj"));
+}
+
+TEST_F(CliTest, NothingInRangeWarnsAndIsNoFailure) {
+    WriteModel("ant.mod", ModelImage({Triangle(0), Triangle(1)}));
+    const CliRun run = Run({"-r", "5", "6", "ant.mod"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "velmora-cli: ant.mod: No triangles match range conditions. File will not be saved.\n");
+    EXPECT_EQ(run.out, "Models converted: 0, nothing in range: 1, failed: 0. Triangles written: 0.\n");
+    EXPECT_THAT(Files(), ElementsAre("ant.mod"));
+}
+
+TEST_F(CliTest, BatchGoesOnAfterFailures) {
+    WriteModel("a.mod", ModelImage({Triangle(0), Triangle(1)}));
+    std::vector<unsigned char> truncated = ModelImage({Triangle(0), Triangle(0)});
+    truncated.resize(truncated.size() - 1);
+    WriteModel("broken.mod", truncated);
+    WriteModel("empty.mod", ModelImage({Triangle(200)}));
+    WriteModel("huge.mod", ModelImage(0x40000000u, {Triangle(0)}));  // twice the count is negative
+    WriteModel("c.mod", ModelImage({Triangle(0)}));
+    fs::create_directories(folder / "out");
+
+    const std::vector<std::string> models{"a.mod", "broken.mod", "missing.mod", "empty.mod", "huge.mod", "c.mod"};
+    std::vector<std::string> args{"-d", "out"};
+    args.insert(args.end(), models.begin(), models.end());
+    const CliRun run = Run(args);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err,
+              "velmora-cli: broken.mod: Read beyond end of file\n"
+              "velmora-cli: missing.mod: File not found\n"
+              "velmora-cli: empty.mod: No triangles match range conditions. File will not be saved.\n"
+              "velmora-cli: huge.mod: TProgressBar property out of range\n");
+    EXPECT_EQ(run.out, "Models converted: 2, nothing in range: 1, failed: 3. Triangles written: 3.\n");
+    EXPECT_THAT(Files(), ElementsAre("a.mod", "broken.mod", "c.mod", "empty.mod", "huge.mod", "out/a.mtl",
+                                     "out/a.obj", "out/c.mtl", "out/c.obj"));
+
+    // Quiet keeps the failures and drops the warning and the summary.
+    fs::remove_all(folder / "out");
+    fs::create_directories(folder / "out");
+    args.push_back("-q");
+    const CliRun quiet = Run(args);
+    EXPECT_EQ(quiet.exitStatus, 1);
+    EXPECT_EQ(quiet.err,
+              "velmora-cli: broken.mod: Read beyond end of file\n"
+              "velmora-cli: missing.mod: File not found\n"
+              "velmora-cli: huge.mod: TProgressBar property out of range\n");
+    EXPECT_THAT(quiet.out, IsEmpty());
+}
+
+TEST_F(CliTest, FailureToCreateTheOutputNamesTheFile) {
+    WriteModel("ant.mod", ModelImage({Triangle(0)}));
+    const CliRun run = Run({"-o", "nowhere/ant.obj", "ant.mod"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err,
+              "velmora-cli: ant.mod: Cannot create file \"nowhere/ant.obj\". No such file or directory\n");
+}
+
+TEST_F(CliTest, SecondModelWithTheSameObjNameIsRefused) {
+    WriteModel("x/ant.mod", ModelImage({Triangle(0)}));
+    WriteModel("y/ant.mod", ModelImage({Triangle(0), Triangle(0)}));
+    fs::create_directories(folder / "out");
+    for (const char* force : {"--quiet", "--force"}) {
+        const CliRun run = Run({force, "-d", "out", "x/ant.mod", "y/ant.mod"});
+        EXPECT_EQ(run.exitStatus, 1) << force;
+        EXPECT_EQ(run.err,
+                  "velmora-cli: y/ant.mod: File \"out/ant.obj\" is already the output of \"x/ant.mod\"\n");
+        // The first model's output, one triangle, is untouched.
+        EXPECT_THAT(Text("out/ant.obj"), testing::EndsWith("\r\nf 1/1 2/2 3/3\r\n"));
+        fs::remove_all(folder / "out");
+        fs::create_directories(folder / "out");
+    }
+}
+
+TEST_F(CliTest, RangeNumbersFollowTheRangeBoxRules) {
+    const float ranges[] = {-2.5f, 0, 0.5f, 1000, FloatFromBits(0x00000001u)};
+    std::vector<TriangleSpec> records;
+    for (float range : ranges) records.push_back(Triangle(range));
+    WriteModel("ant.mod", ModelImage(records));
+    const struct {
+        const char *lower, *upper;
+        int triangles;
+    } cases[] = {
+        {"-2.5", "-2.5", 1},                   // both bounds inclusive; a negative value after -r
+        {"-.5", "1e0", 3},                     // 0, the smallest subnormal and 0.5
+        {".", ".5", 3},                        // the separator alone is 0
+        {" +0 ", "5E-1", 3},                   // blanks around, a plus sign, an exponent
+        {"-1e", "1E", 3},                      // "E" without digits is an exponent of 0
+        {"1e3", "1000.000", 1},
+        {"1e-50", "1", 3},                     // rounds to 0 when made a single
+        {"-0", "0", 1},
+        {"-3.4028235e38", "3.4028235e38", 5},  // the largest single is no overflow
+        {"3", "-3", 0},                        // lower above upper
+    };
+    for (const auto& c : cases) {
+        fs::remove(folder / "ant.obj");
+        const CliRun run = Run({"-q", "-r", c.lower, c.upper, "ant.mod"});
+        EXPECT_EQ(run.exitStatus, 0) << c.lower << " " << c.upper;
+        EXPECT_EQ(FaceCount(Text("ant.obj")), c.triangles) << c.lower << " " << c.upper;
+    }
+}
+
+TEST_F(CliTest, WritesTheBytesOfConvertModel) {
+    std::mt19937 random(20240521);
+    std::uniform_real_distribution<float> coordinate(-5000, 5000), unit(0, 1), range(-20, 120);
+    const char* textures[] = {"", "body.bmp", "WHEEL.TGA", "abcdefghijklmnop", "lamp"};
+    std::vector<TriangleSpec> records(300);
+    for (TriangleSpec& spec : records) {
+        for (auto& vertex : spec.xyz)
+            for (float& value : vertex) value = coordinate(random);
+        for (auto& uv : spec.uv)
+            for (float& value : uv) value = unit(random) * 2 - 0.5f;
+        for (float* color : {spec.diffuse, spec.ambient, spec.specular})
+            for (int c = 0; c < 3; ++c) color[c] = unit(random);
+        spec.texName = textures[random() % 5];
+        spec.rangeValue = range(random);
+    }
+    WriteModel("models/ant.mod", ModelImage(records));
+    fs::create_directories(folder / "cli");
+    fs::create_directories(folder / "core");
+
+    const struct {
+        std::vector<std::string> rangeArgs;
+        float lower, upper;
+    } cases[] = {{{}, 0, 100}, {{"-r", "25.5", "75"}, 25.5f, 75}};
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"-f", "-q", "-d", "cli", "models/ant.mod"};
+        args.insert(args.end(), c.rangeArgs.begin(), c.rangeArgs.end());
+        ASSERT_EQ(Run(args).exitStatus, 0);
+        NoProgress progress;
+        ConvertModel((folder / "models/ant.mod").string(), (folder / "core/ant.obj").string(),
+                     (folder / "core/ant.mtl").string(), c.lower, c.upper, progress);
+        EXPECT_EQ(Text("cli/ant.obj"), Text("core/ant.obj")) << c.lower;
+        EXPECT_EQ(Text("cli/ant.mtl"), Text("core/ant.mtl")) << c.lower;
+    }
+}

@@ -1,0 +1,70 @@
+#include "progress_display.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace std::chrono_literals;
+using testing::MatchesRegex;
+
+namespace {
+
+class ProgressDisplayTest : public testing::Test {
+protected:
+    std::ostringstream terminal;
+    std::chrono::steady_clock::time_point start{}, now = start;
+
+    ProgressDisplay::Clock Clock() {
+        return [this] { return now; };
+    }
+    void Convert(ProgressDisplay& progress, int steps, std::chrono::milliseconds perStep) {
+        for (int i = 0; i < steps; ++i) {
+            progress.Step();
+            now += perStep;
+            progress.ProcessMessages();
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(ProgressDisplayTest, BarAppearsOnlyOnceTheWorkLasts) {
+    ProgressDisplay progress(&terminal, 3, Clock());
+    progress.StartModel(0);
+    progress.SetMaximum(20000);
+    Convert(progress, 20000, 0ms);
+    now = start + 499ms;
+    progress.StartModel(1);
+    EXPECT_EQ(terminal.str(), "");
+
+    now = start + 500ms;
+    progress.StartModel(2);
+    EXPECT_EQ(terminal.str(), "\r[################........] 66%  model 3/3  triangles 0/0");
+    progress.Clear();
+    // The 56 characters of the bar are blanked out.
+    EXPECT_EQ(terminal.str(), "\r[################........] 66%  model 3/3  triangles 0/0\r" +
+                                  std::string(56, ' ') + "\r");
+}
+
+TEST_F(ProgressDisplayTest, LargeModelMovesTheBarWhileItRuns) {
+    ProgressDisplay progress(&terminal, 1, Clock());
+    now = start + 1s;
+    progress.StartModel(0);
+    progress.SetMaximum(200000);
+    Convert(progress, 100000, 1ms);
+    const std::string text = terminal.str();
+    EXPECT_GT(std::count(text.begin(), text.end(), '\r'), 10);
+    EXPECT_THAT(text.substr(text.rfind('\r') + 1),
+                MatchesRegex("\\[###########\\.+\\] 4[0-9]%  model 1/1  triangles 4[0-9]{4}/100000"));
+}
+
+TEST_F(ProgressDisplayTest, NothingIsDrawnWithoutATerminal) {
+    ProgressDisplay progress(nullptr, 1, Clock());
+    now = start + 1s;
+    progress.StartModel(0);
+    progress.SetMaximum(10);
+    Convert(progress, 10, 1s);
+    progress.Clear();
+    EXPECT_EQ(terminal.str(), "");
+}
