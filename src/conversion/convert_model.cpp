@@ -1,6 +1,10 @@
 #include "convert_model.h"
 
+#include <array>
 #include <bit>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -59,12 +63,43 @@ void AddNumberLine(TextBuffer& text, std::string_view keyword, std::initializer_
     text.Commit(WriteLineEnd(out));
 }
 
-void AddColorLine(TextBuffer& text, std::string_view keyword, const TModColor& color) {
-    AddNumberLine(text, keyword, {color.R, color.G, color.B});
+// Remembers the texts of recent numbers. Colours repeat from triangle to
+// triangle, so most of their texts are found here instead of made again.
+class NumberTextCache {
+public:
+    char* Write(char* out, float value) {
+        const auto bits = std::bit_cast<std::uint32_t>(value);
+        Entry& entry = entries_[(bits * 0x9E3779B1u) >> (32 - kIndexBits)];
+        if (entry.size == 0 || entry.bits != bits) {
+            entry.size = static_cast<std::uint8_t>(WriteFloatText(entry.text, value) - entry.text);
+            entry.bits = bits;
+        }
+        std::memcpy(out, entry.text, kMaxFloatTextSize);  // room for it is reserved
+        return out + entry.size;
+    }
+
+private:
+    static constexpr int kIndexBits = 8;
+    struct Entry {
+        std::uint32_t bits = 0;
+        std::uint8_t size = 0;  // 0: empty
+        char text[kMaxFloatTextSize];
+    };
+    std::array<Entry, std::size_t{1} << kIndexBits> entries_{};
+};
+
+void AddColorLine(TextBuffer& text, std::string_view keyword, const TModColor& color, NumberTextCache& cache) {
+    char* out = WriteKeyword(text.Reserve(kLineRoom), keyword);
+    out = cache.Write(out, color.R);
+    *out++ = ' ';
+    out = cache.Write(out, color.G);
+    *out++ = ' ';
+    out = cache.Write(out, color.B);
+    text.Commit(WriteLineEnd(out));
 }
 
 void AddTriangle(const TModTriangle& triangle, std::uint32_t materialNumber, TextBuffer& obj,
-                 TextBuffer& mtl) {
+                 TextBuffer& mtl, NumberTextCache& colorTexts) {
     char* out = WriteKeyword(mtl.Reserve(kLineRoom), "newmtl m");
     // Material numbers here are signed 32-bit, as in the face pass for any real count.
     mtl.Commit(WriteLineEnd(WriteIntegerText(out, static_cast<std::int32_t>(materialNumber))));
@@ -74,17 +109,17 @@ void AddTriangle(const TModTriangle& triangle, std::uint32_t materialNumber, Tex
         AddNumberLine(obj, "vt ", {vertex.U, OneMinus(vertex.V)});
     }
 
-    AddColorLine(mtl, "Ka ", triangle.Ambient);
-    AddColorLine(mtl, "Kd ", triangle.Diffuse);
-    AddColorLine(mtl, "Ks ", triangle.Specular);
+    AddColorLine(mtl, "Ka ", triangle.Ambient, colorTexts);
+    AddColorLine(mtl, "Kd ", triangle.Diffuse, colorTexts);
+    AddColorLine(mtl, "Ks ", triangle.Specular, colorTexts);
     mtl.Append(kTextureFolder);
     // Texture names are file content: the same bytes on every host.
     mtl.AppendLine(ChangeFileExt(TexNameToStr(triangle.TexName), kTextureExtension, PathStyle::Windows));
 }
 
-// "usemtl m<d>" and "f a/a b/b c/c" with a = 3d + 1.
-void AddFace(std::uint64_t d, TextBuffer& obj) {
-    char* out = WriteKeyword(obj.Reserve(kFaceRoom), "usemtl m");
+// "usemtl m<d>" and "f a/a b/b c/c" with a = 3d + 1, at out; returns the end.
+char* WriteFace(char* out, std::uint64_t d) {
+    out = WriteKeyword(out, "usemtl m");
     out = WriteLineEnd(WriteIntegerText(out, static_cast<std::int64_t>(d)));
     out = WriteKeyword(out, "f ");
     for (std::uint64_t corner = 1; corner <= 3; ++corner) {
@@ -94,12 +129,41 @@ void AddFace(std::uint64_t d, TextBuffer& obj) {
         out = WriteIntegerText(out, index);
         if (corner < 3) *out++ = ' ';
     }
-    obj.Commit(WriteLineEnd(out));
+    return WriteLineEnd(out);
 }
 
-void Save(const std::string& path, const TextBuffer& text, const InputFile& model) {
-    const std::vector<std::string_view> pieces = text.Pieces();
-    SaveFileContent(path, pieces, model);
+// The face lines follow from the converted count alone, so they are made
+// while the OBJ is saved, a piece at a time, instead of being held in memory.
+class FaceSection {
+public:
+    explicit FaceSection(std::uint32_t count) : count_(count), buffer_(kPieceSize) {}
+
+    std::string_view NextPiece() {
+        char* const begin = buffer_.data();
+        char* const last = begin + buffer_.size() - kFaceRoom;
+        char* out = begin;
+        while (next_ < count_ && out <= last) out = WriteFace(out, next_++);
+        return {begin, static_cast<std::size_t>(out - begin)};
+    }
+
+private:
+    static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+    std::uint64_t next_ = 0;
+    std::uint64_t count_;
+    std::vector<char> buffer_;
+};
+
+// The pieces of text, then those of more until it gives an empty one.
+ContentSource Concatenated(const TextBuffer& text, std::function<std::string_view()> more) {
+    return [pieces = text.Pieces(), next = std::size_t{0}, more = std::move(more)]() mutable {
+        while (next < pieces.size())
+            if (const std::string_view piece = pieces[next++]; !piece.empty()) return piece;
+        return more();
+    };
+}
+
+ContentSource Whole(const TextBuffer& text) {
+    return Concatenated(text, [] { return std::string_view(); });
 }
 
 }  // namespace
@@ -132,10 +196,11 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
     // Converted triangles: vertices to the OBJ, a material each to the MTL.
     std::uint32_t converted = 0;
     TModTriangle triangle;
+    auto colorTexts = std::make_unique<NumberTextCache>();
     for (std::uint32_t i = 0; i < triangleCount; ++i) {
         reader.ReadTriangle(triangle);
         if (!InRange(triangle.RangeValue, lowerBound, upperBound)) continue;
-        AddTriangle(triangle, converted, obj, mtl);
+        AddTriangle(triangle, converted, obj, mtl, *colorTexts);
         ++converted;
         progress.Step();
         progress.ProcessMessages();
@@ -144,12 +209,12 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
 
     // One material use and one face per converted triangle.
     for (std::uint64_t d = 0; d < converted; ++d) {
-        AddFace(d, obj);
         progress.Step();
         progress.ProcessMessages();
     }
 
-    Save(objPath, obj, model);
-    Save(mtlPath, mtl, model);
+    FaceSection faces(converted);
+    SaveFileContent(objPath, Concatenated(obj, [&faces] { return faces.NextPiece(); }), model);
+    SaveFileContent(mtlPath, Whole(mtl), model);
     return converted;
 }
