@@ -1,105 +1,35 @@
 #include "convert_model.h"
 
-#include <bit>
 #include <cmath>
 #include <string_view>
-#include <vector>
 
 #include "errors.h"
 #include "file_names.h"
 #include "file_system.h"
 #include "model_reader.h"
-#include "number_text.h"
+#include "mtl_text.h"
+#include "obj_text.h"
 #include "text_buffer.h"
+#include "vertex_text_worker.h"
 
 namespace {
 
 constexpr std::string_view kObjHeader = "# .obj file created by velmora by Quillex";
 constexpr std::string_view kMtlHeader = "# .mtl file created by velmora by Quillex";
-constexpr std::string_view kTextureFolder = "map_Kd ./textures/";
-constexpr std::string_view kTextureExtension = ".tga";
 
-// Longest number line: a keyword, three numbers, blanks and CR LF.
-constexpr std::size_t kLineRoom = 16 + 3 * (kMaxFloatTextSize + 1) + 2;
-// A material use and a face line: six indices of at most 20 digits.
-constexpr std::size_t kFaceRoom = 32 + 6 * 21 + 8;
-
-bool IsSignallingNan(float value) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-    return (bits & 0x7f800000u) == 0x7f800000u && (bits & 0x007fffffu) != 0 && (bits & 0x00400000u) == 0;
-}
-
-// 1 - v rounded to a single. Double arithmetic gives the same single as extended
-// precision for every non-NaN v.
-float OneMinus(float v) {
-    if (IsSignallingNan(v)) throw EInvalidOp();
-    return static_cast<float>(1.0 - static_cast<double>(v));
-}
-
-// An ordered comparison with NaN is an invalid operation.
+// Both bounds inclusive. An ordered comparison with NaN is an invalid operation.
 bool InRange(float value, float lowerBound, float upperBound) {
     if (std::isnan(value) || std::isnan(lowerBound) || std::isnan(upperBound)) throw EInvalidOp();
     return !(value > upperBound) && !(value < lowerBound);
 }
 
-char* WriteKeyword(char* out, std::string_view keyword) {
-    for (char c : keyword) *out++ = c;
-    return out;
-}
-
-// keyword, then the values separated by single blanks, then CR LF.
-void AddNumberLine(TextBuffer& text, std::string_view keyword, std::initializer_list<float> values) {
-    char* out = WriteKeyword(text.Reserve(kLineRoom), keyword);
-    bool first = true;
-    for (float value : values) {
-        if (!first) *out++ = ' ';
-        first = false;
-        out = WriteFloatText(out, value);
-    }
-    text.Commit(WriteLineEnd(out));
-}
-
-void AddColorLine(TextBuffer& text, std::string_view keyword, const TModColor& color) {
-    AddNumberLine(text, keyword, {color.R, color.G, color.B});
-}
-
-void AddTriangle(const TModTriangle& triangle, std::uint32_t materialNumber, TextBuffer& obj,
-                 TextBuffer& mtl) {
-    char* out = WriteKeyword(mtl.Reserve(kLineRoom), "newmtl m");
-    // Material numbers here are signed 32-bit, as in the face pass for any real count.
-    mtl.Commit(WriteLineEnd(WriteIntegerText(out, static_cast<std::int32_t>(materialNumber))));
-
-    for (const TModVertex& vertex : triangle.Vertices) {
-        AddNumberLine(obj, "v ", {vertex.X, vertex.Y, vertex.Z});
-        AddNumberLine(obj, "vt ", {vertex.U, OneMinus(vertex.V)});
-    }
-
-    AddColorLine(mtl, "Ka ", triangle.Ambient);
-    AddColorLine(mtl, "Kd ", triangle.Diffuse);
-    AddColorLine(mtl, "Ks ", triangle.Specular);
-    mtl.Append(kTextureFolder);
-    // Texture names are file content: the same bytes on every host.
-    mtl.AppendLine(ChangeFileExt(TexNameToStr(triangle.TexName), kTextureExtension, PathStyle::Windows));
-}
-
-// "usemtl m<d>" and "f a/a b/b c/c" with a = 3d + 1.
-void AddFace(std::uint64_t d, TextBuffer& obj) {
-    char* out = WriteKeyword(obj.Reserve(kFaceRoom), "usemtl m");
-    out = WriteLineEnd(WriteIntegerText(out, static_cast<std::int64_t>(d)));
-    out = WriteKeyword(out, "f ");
-    for (std::uint64_t corner = 1; corner <= 3; ++corner) {
-        const auto index = static_cast<std::int64_t>(3 * d + corner);
-        out = WriteIntegerText(out, index);
-        *out++ = '/';
-        out = WriteIntegerText(out, index);
-        if (corner < 3) *out++ = ' ';
-    }
-    obj.Commit(WriteLineEnd(out));
-}
-
-void Save(const std::string& path, const TextBuffer& text, const InputFile& model) {
-    const std::vector<std::string_view> pieces = text.Pieces();
-    SaveFileContent(path, pieces, model);
+// The pieces of text, then those of more until it gives an empty one.
+ContentSource Concatenated(const TextBuffer& text, std::function<std::string_view()> more) {
+    return [pieces = text.Pieces(), next = std::size_t{0}, more = std::move(more)]() mutable {
+        while (next < pieces.size())
+            if (const std::string_view piece = pieces[next++]; !piece.empty()) return piece;
+        return more();
+    };
 }
 
 }  // namespace
@@ -131,25 +61,32 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
 
     // Converted triangles: vertices to the OBJ, a material each to the MTL.
     std::uint32_t converted = 0;
-    TModTriangle triangle;
-    for (std::uint32_t i = 0; i < triangleCount; ++i) {
-        reader.ReadTriangle(triangle);
-        if (!InRange(triangle.RangeValue, lowerBound, upperBound)) continue;
-        AddTriangle(triangle, converted, obj, mtl);
-        ++converted;
-        progress.Step();
-        progress.ProcessMessages();
+    {
+        VertexTextWorker vertexTexts(obj);
+        MaterialWriter materials(mtl);
+        TModTriangle triangle;
+        for (std::uint32_t i = 0; i < triangleCount; ++i) {
+            reader.ReadTriangle(triangle);
+            if (!InRange(triangle.RangeValue, lowerBound, upperBound)) continue;
+            vertexTexts.Add(triangle.Vertices);
+            materials.Add(triangle, converted);
+            ++converted;
+            progress.Step();
+            progress.ProcessMessages();
+        }
+        vertexTexts.Finish();
     }
     if (converted == 0) return 0;
 
-    // One material use and one face per converted triangle.
+    // One material use and one face per converted triangle; their text is
+    // made while saving.
     for (std::uint64_t d = 0; d < converted; ++d) {
-        AddFace(d, obj);
         progress.Step();
         progress.ProcessMessages();
     }
 
-    Save(objPath, obj, model);
-    Save(mtlPath, mtl, model);
+    FaceSection faces(converted);
+    SaveFileContent(objPath, Concatenated(obj, [&faces] { return faces.NextPiece(); }), model);
+    SaveFileContent(mtlPath, Concatenated(mtl, [] { return std::string_view(); }), model);
     return converted;
 }

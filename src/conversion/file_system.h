@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,16 +30,22 @@ private:
     std::uint64_t volume_ = 0, fileId_ = 0;
 };
 
-// Makes pieces, in order, the whole new content of path. The bytes go to a new
+// Gives a file's content in order, a piece at a time; an empty piece ends it.
+using ContentSource = std::function<std::string_view()>;
+
+// Makes the pieces of content, in order, the whole new content of path. The bytes go to a new
 // temporary file beside path that replaces it only once complete, so a failure
 // leaves no truncated file and keeps the file being replaced. Throws
 // EFCreateError(path, system text) when the file cannot be created or replaced,
 // also when path names openModel, and EWriteError when writing fails.
-void SaveFileContent(const std::string& path, std::span<const std::string_view> pieces,
-                     const InputFile& openModel);
+void SaveFileContent(const std::string& path, const ContentSource& content, const InputFile& openModel);
 
 // True when both paths name the same file: equal text, or the same existing file.
 bool PathsNameSameFile(const std::string& first, const std::string& second);
+
+// A hint that the block will be filled soon: large pages where the system
+// offers them, to spare page faults and address translation on big output.
+void AdviseLargePages(void* block, std::size_t size);
 
 // The system's text for an error code, without trailing blanks, control
 // characters and full stops.

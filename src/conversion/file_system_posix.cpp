@@ -1,6 +1,7 @@
 #include "file_system.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,8 +82,8 @@ private:
     int fd_ = -1;
 };
 
-bool WriteAll(int fd, std::span<const std::string_view> pieces) {
-    for (std::string_view piece : pieces) {
+bool WriteAll(int fd, const ContentSource& content) {
+    for (std::string_view piece = content(); !piece.empty(); piece = content()) {
         while (!piece.empty()) {
             const ssize_t written = ::write(fd, piece.data(), piece.size());
             if (written < 0) {
@@ -108,11 +109,11 @@ std::string ResolveLink(const std::string& path) {
 
 // Devices and pipes are written in place: they hold no content to protect.
 void WriteInPlace(const std::string& path, const std::string& target,
-                  std::span<const std::string_view> pieces) {
+                  const ContentSource& content) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) throw EFCreateError(path, SystemErrorText(errno));
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const bool written = WriteAll(fd, pieces);
+    const bool written = WriteAll(fd, content);
     if (::close(fd) != 0 || !written) throw EWriteError();
 }
 
@@ -149,8 +150,7 @@ bool InputFile::IsSameFileAs(const std::string& path) const {
            static_cast<std::uint64_t>(info.st_ino) == fileId_;
 }
 
-void SaveFileContent(const std::string& path, std::span<const std::string_view> pieces,
-                     const InputFile& openModel) {
+void SaveFileContent(const std::string& path, const ContentSource& content, const InputFile& openModel) {
     // The model stays open while the outputs are saved; like a locked file on
     // Windows, it refuses to be replaced.
     if (openModel.IsSameFileAs(path)) throw EFCreateError(path, SystemErrorText(EBUSY));
@@ -160,7 +160,7 @@ void SaveFileContent(const std::string& path, std::span<const std::string_view> 
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists) {
         if (S_ISDIR(existing.st_mode)) throw EFCreateError(path, SystemErrorText(EISDIR));
-        if (!S_ISREG(existing.st_mode)) return WriteInPlace(path, target, pieces);
+        if (!S_ISREG(existing.st_mode)) return WriteInPlace(path, target, content);
         // A file the user may not write is not replaced behind the user's back.
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
             throw EFCreateError(path, SystemErrorText(errno));
@@ -168,7 +168,7 @@ void SaveFileContent(const std::string& path, std::span<const std::string_view> 
 
     TemporaryFile temporary(ExtractFilePath(target));
     if (temporary.Fd() < 0) throw EFCreateError(path, SystemErrorText(errno));
-    if (!WriteAll(temporary.Fd(), pieces)) throw EWriteError();
+    if (!WriteAll(temporary.Fd(), content)) throw EWriteError();
     if (exists) ::fchmod(temporary.Fd(), existing.st_mode & 07777);
     if (!temporary.Close()) throw EWriteError();
     if (::rename(temporary.Path().c_str(), target.c_str()) != 0)
@@ -181,6 +181,15 @@ bool PathsNameSameFile(const std::string& first, const std::string& second) {
     struct stat a, b;
     return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
+}
+
+void AdviseLargePages(void* block, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    ::madvise(block, size, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
 }
 
 std::string SystemErrorText(int code) {

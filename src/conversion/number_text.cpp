@@ -1,6 +1,7 @@
 #include "number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -64,10 +65,23 @@ Uint128 Pow10Wide(int n) {
     return result;
 }
 
-// D with 10^(D-1) <= v < 10^D, for v of at least 10^-2 (else any D <= -2).
+// For each binary exponent, how many thresholds lie at or below the binade's
+// first value. A binade spans less than a factor of ten, so at most one more
+// threshold can lie inside it.
+constexpr auto kThresholdsBelowBinade = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (std::uint32_t exponent = 0; exponent < 256; ++exponent) {
+        std::uint8_t count = 0;
+        while (count < kThresholdCount && (exponent << 23) >= kPowerThresholds[count]) ++count;
+        counts[exponent] = count;
+    }
+    return counts;
+}();
+
+// D with 10^(D-1) <= v < 10^D, for v of at least 10^-2 (else some D <= -2).
 int DigitCount(std::uint32_t magnitudeBits) {
-    int index = 0;
-    while (index < kThresholdCount && magnitudeBits >= kPowerThresholds[index]) ++index;
+    int index = kThresholdsBelowBinade[magnitudeBits >> 23];
+    if (index < kThresholdCount && magnitudeBits >= kPowerThresholds[index]) ++index;
     return index + kFirstThresholdPower;
 }
 
@@ -118,6 +132,27 @@ char* WriteUnsigned(char* out, std::uint64_t value) {
     return WriteDigitsFixed(out, value, DecimalLength(value));
 }
 
+// Digits of a value below 10000, without leading zeros.
+char* WriteSmallInteger(char* out, std::uint32_t value) {
+    assert(value < 10000);
+    if (value < 10) {
+        *out = char('0' + value);
+        return out + 1;
+    }
+    if (value < 100) {
+        std::memcpy(out, kDigitPairs + 2 * value, 2);
+        return out + 2;
+    }
+    if (value < 1000) {
+        *out = char('0' + value / 100);
+        std::memcpy(out + 1, kDigitPairs + 2 * (value % 100), 2);
+        return out + 3;
+    }
+    std::memcpy(out, kDigitPairs + 2 * (value / 100), 2);
+    std::memcpy(out + 2, kDigitPairs + 2 * (value % 100), 2);
+    return out + 4;
+}
+
 }  // namespace
 
 char* WriteFloatText(char* out, float value) {
@@ -155,11 +190,15 @@ char* WriteFloatText(char* out, float value) {
     if (p >= 0) {
         // Fixed form unless rounding carried 9999.5.. up to 10000.
         const std::uint64_t millionths = rounded * kPow10[kMaxDecimals - p];  // <= 10^10
-        const std::uint64_t integerPart = millionths / 1000000;
+        const auto integerPart = static_cast<std::uint32_t>(millionths / 1000000);
         if (integerPart < 10000) {
-            out = WriteUnsigned(out, integerPart);
+            const auto decimals = static_cast<std::uint32_t>(millionths - std::uint64_t{integerPart} * 1000000);
+            out = WriteSmallInteger(out, integerPart);
             *out++ = '.';
-            return WriteDigitsFixed(out, millionths % 1000000, kMaxDecimals);
+            std::memcpy(out, kDigitPairs + 2 * (decimals / 10000), 2);
+            std::memcpy(out + 2, kDigitPairs + 2 * (decimals / 100 % 100), 2);
+            std::memcpy(out + 4, kDigitPairs + 2 * (decimals % 100), 2);
+            return out + 6;
         }
     }
 

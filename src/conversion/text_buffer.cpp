@@ -4,12 +4,15 @@
 #include <cassert>
 #include <cstring>
 
+#include "file_system.h"
+
 char* TextBuffer::Reserve(std::size_t size) {
     assert(size <= kMaxReserve);
     if (kBlockSize - used_ < size) {
         if (!blocks_.empty()) blockSizes_.push_back(used_);
         // Left uninitialised: every byte that counts is written before it is read.
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+        blocks_.emplace_back(static_cast<char*>(::operator new(kBlockSize, std::align_val_t{kBlockAlignment})));
+        AdviseLargePages(blocks_.back().get(), kBlockSize);
         used_ = 0;
     }
     return blocks_.back().get() + used_;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -26,9 +27,18 @@ public:
     std::size_t Size() const;
 
 private:
-    static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+    // Blocks are aligned to the size of a large page so that they can use them.
+    static constexpr std::size_t kBlockAlignment = std::size_t{2} << 20;
+    static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
 
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    struct BlockDeleter {
+        void operator()(char* block) const noexcept {
+            ::operator delete(block, std::align_val_t{kBlockAlignment});
+        }
+    };
+    using Block = std::unique_ptr<char, BlockDeleter>;
+
+    std::vector<Block> blocks_;
     std::vector<std::size_t> blockSizes_;  // used chars of each full block
     std::size_t used_ = kBlockSize;        // of the last block
 };

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Writes a model of triangleCount triangles with values like the game's:
+// coordinates of a few metres with two or three decimals, texture coordinates
+// in [0, 1], a handful of colours and texture names, range values 0 to 100.
+// The same seed gives the same bytes. Streams, so memory stays small.
+void WriteSyntheticModel(const std::string& path, std::uint32_t triangleCount, std::uint64_t seed);

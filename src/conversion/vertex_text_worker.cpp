@@ -1,0 +1,102 @@
+#include "vertex_text_worker.h"
+
+#include <bit>
+
+#include "errors.h"
+#include "obj_text.h"
+
+namespace {
+
+constexpr std::size_t kBatchTriangles = 2048;
+// Bounds the memory held in batches: the worker keeps up or the reader waits.
+constexpr std::size_t kMaxQueuedBatches = 8;
+
+bool IsSignallingNan(float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    return (bits & 0x7f800000u) == 0x7f800000u && (bits & 0x007fffffu) != 0 && (bits & 0x00400000u) == 0;
+}
+
+void ThrowIfSignallingNan(const TModVertex (&vertices)[3]) {
+    for (const TModVertex& v : vertices)
+        for (float value : {v.X, v.Y, v.Z, v.U, v.V})
+            if (IsSignallingNan(value)) throw EInvalidOp();
+}
+
+}  // namespace
+
+VertexTextWorker::VertexTextWorker(TextBuffer& obj) : obj_(obj) {
+    if (std::thread::hardware_concurrency() < 2) return;
+    filling_.reserve(kBatchTriangles);
+    thread_ = std::thread([this] { Run(); });
+}
+
+VertexTextWorker::~VertexTextWorker() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+        queue_.clear();
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void VertexTextWorker::Add(const TModVertex (&vertices)[3]) {
+    // Checked here so that the failure comes at this triangle, as it would
+    // if the lines were made on this thread.
+    ThrowIfSignallingNan(vertices);
+    if (!thread_.joinable()) return AddVertexLines(vertices, obj_);
+    filling_.push_back({vertices[0], vertices[1], vertices[2]});
+    if (filling_.size() == kBatchTriangles) HandOver();
+}
+
+void VertexTextWorker::Finish() {
+    if (!thread_.joinable()) return;
+    if (!filling_.empty()) HandOver();
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+    if (error_) std::rethrow_exception(error_);
+}
+
+void VertexTextWorker::HandOver() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.size() < kMaxQueuedBatches || error_; });
+    if (error_) std::rethrow_exception(error_);
+    queue_.push_back(std::move(filling_));
+    if (spare_.empty()) {
+        filling_ = Batch();
+        filling_.reserve(kBatchTriangles);
+    } else {
+        filling_ = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    lock.unlock();
+    changed_.notify_all();
+}
+
+void VertexTextWorker::Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
+        if (queue_.empty()) return;
+        Batch batch = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        try {
+            for (const auto& vertices : batch) AddVertexLines(vertices, obj_);
+        } catch (...) {
+            lock.lock();
+            error_ = std::current_exception();
+            changed_.notify_all();
+            return;
+        }
+        batch.clear();
+        lock.lock();
+        spare_.push_back(std::move(batch));
+        changed_.notify_all();
+    }
+}
