@@ -27,11 +27,11 @@ std::filesystem::path HostPath(const std::string& path) {
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
-// Anything at the path counts, a dangling link too.
+// Anything at the path counts, a dangling link too. A path that cannot be
+// looked at is left to the conversion, which reports why it cannot write there.
 bool Exists(const std::string& path) {
     std::error_code error;
-    return std::filesystem::symlink_status(HostPath(path), error).type() !=
-           std::filesystem::file_type::not_found;
+    return std::filesystem::exists(std::filesystem::symlink_status(HostPath(path), error));
 }
 
 std::string AsciiLower(std::string text) {
