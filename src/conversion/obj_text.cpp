@@ -13,11 +13,6 @@ namespace {
 constexpr std::size_t kFaceRoom = 32 + 6 * 21 + 8;
 constexpr std::size_t kFacePieceSize = std::size_t{256} << 10;
 
-bool IsSignallingNan(float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    return (bits & 0x7f800000u) == 0x7f800000u && (bits & 0x007fffffu) != 0 && (bits & 0x00400000u) == 0;
-}
-
 // 1 - v rounded to a single. Double arithmetic gives the same single as
 // extended precision for every non-NaN v.
 float OneMinus(float v) {

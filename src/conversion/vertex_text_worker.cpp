@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "errors.h"
+#include "number_text.h"
 #include "obj_text.h"
 
 namespace {
@@ -10,11 +11,6 @@ namespace {
 constexpr std::size_t kBatchTriangles = 2048;
 // Bounds the memory held in batches: the worker keeps up or the reader waits.
 constexpr std::size_t kMaxQueuedBatches = 8;
-
-bool IsSignallingNan(float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    return (bits & 0x7f800000u) == 0x7f800000u && (bits & 0x007fffffu) != 0 && (bits & 0x00400000u) == 0;
-}
 
 void ThrowIfSignallingNan(const TModVertex (&vertices)[3]) {
     for (const TModVertex& v : vertices)
