@@ -36,7 +36,8 @@ constexpr std::string_view kFooter =
 class HelpFormatter : public CLI::Formatter {
 public:
     std::string make_option_opts(const CLI::Option* option) const override {
-        return option->get_positional() ? "" : " " + option->get_type_name();
+        const std::string valueNames = option->get_type_name();
+        return option->get_positional() || valueNames.empty() ? "" : " " + valueNames;
     }
 };
 
