@@ -1,0 +1,19 @@
+#include <QIcon>
+
+#include "main_window.h"
+#include "qt_desktop_platform.h"
+#include "shell_application.h"
+
+int main(int argc, char** argv) {
+    QtDesktopPlatform platform;
+    ShellApplication application(argc, argv, platform);
+    application.setWindowIcon(QIcon(":/icons/velmora.png"));
+    QGuiApplication::setDesktopFileName("velmora");
+
+    TForm1 window(platform);
+    Form1 = &window;
+    window.show();
+    const int exitCode = application.exec();
+    Form1 = nullptr;
+    return exitCode;
+}
