@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <locale>
 
 #include "errors.h"
 #include "model_image.h"
@@ -299,6 +300,27 @@ TEST_F(ConvertModelTest, MissingOrUnusableModelFailsWithItsMessage) {
         EXPECT_THAT([&] { ConvertModel(c.path, obj, mtl, 0, 100, progress); },
                     ThrowsMessage<EInOutError>(StrEq(c.message)))
             << c.path;
+}
+
+TEST_F(ConvertModelTest, NoFileHandleLeftIsTooManyOpenFiles) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    EXPECT_EQ(MessageInChild([&] {
+                  const rlimit limit{3, 3};  // standard input, output and error only
+                  ::setrlimit(RLIMIT_NOFILE, &limit);
+                  Convert();
+              }),
+              "Too many open files");
+}
+
+TEST_F(ConvertModelTest, OutputIgnoresTheProgramLocale) {
+    struct CommaDecimals : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
+    WriteFileBytes(model, ModelImage({SecondTriangle()}));
+    Convert();
+    std::locale::global(previous);
+    EXPECT_THAT(ReadFileText(obj), testing::HasSubstr("\r\nv 1.500000 -2.250000 1.235E4\r\n"));
 }
 
 TEST_F(ConvertModelTest, ReadOnlyModelConverts) {
