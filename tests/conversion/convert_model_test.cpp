@@ -28,6 +28,7 @@ struct RecordingProgress : ConversionProgress {
     int steps = 0;
     int messageChances = 0;
     std::function<void()> onMessages;
+    std::function<void()> onSaving;
 
     void SetMaximum(std::int32_t value) override {
         ThrowIfProgressMaximumInvalid(value);
@@ -37,6 +38,9 @@ struct RecordingProgress : ConversionProgress {
     void ProcessMessages() override {
         ++messageChances;
         if (onMessages) onMessages();
+    }
+    void ProcessMessagesWhileSaving() override {
+        if (onSaving) onSaving();
     }
 };
 
@@ -443,6 +447,26 @@ TEST_F(ConvertModelTest, FailedWriteLeavesNoPartialFileAndKeepsTheOldOne) {
               "Stream write error");
     EXPECT_EQ(ReadFileText(obj), old);
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ant.mod", "ant.obj"}));
+}
+
+TEST_F(ConvertModelTest, OffersMessagesWhileSavingAndAFailureThereSavesNothing) {
+    WriteFileBytes(model, ModelImage(std::vector<TriangleSpec>(20000)));
+    std::vector<int> stepsWhenOffered;
+    progress.onSaving = [&] { stepsWhenOffered.push_back(progress.steps); };
+    EXPECT_EQ(Convert(), 20000u);
+    // Megabyte pieces: several of the OBJ, then those of the MTL, all after the last step.
+    EXPECT_GE(stepsWhenOffered.size(), 6u);
+    EXPECT_EQ(stepsWhenOffered.front(), 40000);
+    EXPECT_EQ(progress.messageChances, 40000);
+
+    fs::remove(obj);
+    fs::remove(mtl);
+    int offers = 0;
+    progress.onSaving = [&] {
+        if (++offers == 3) throw EWriteError();
+    };
+    EXPECT_THAT([&] { Convert(); }, ThrowsMessage<EWriteError>(StrEq("Stream write error")));
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
 }
 
 TEST_F(ConvertModelTest, SecondRunInsideProgressDoesNotDisturbTheFirst) {
