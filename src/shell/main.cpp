@@ -1,5 +1,3 @@
-#include <QIcon>
-
 #include "main_window.h"
 #include "qt_desktop_platform.h"
 #include "shell_application.h"
@@ -7,7 +5,7 @@
 int main(int argc, char** argv) {
     QtDesktopPlatform platform;
     ShellApplication application(argc, argv, platform);
-    application.setWindowIcon(QIcon(":/icons/velmora.png"));
+    application.setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName("velmora");
 
     TForm1 window(platform);

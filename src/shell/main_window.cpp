@@ -211,16 +211,12 @@ void TForm1::Step() {
 }
 
 void TForm1::ProcessMessages() {
-    if (eventInterval_.count() > 0) {
-        if (++callsSinceClock_ < kCallsPerClockRead) return;
-        callsSinceClock_ = 0;
-        if (std::chrono::steady_clock::now() - lastEvents_ < eventInterval_) return;
-    }
-    ShowProgress();
-    QCoreApplication::processEvents();
-    lastEvents_ = std::chrono::steady_clock::now();
-    if (sessionEnded_) throw SessionEnded();
+    if (eventInterval_.count() > 0 && ++callsSinceClock_ < kCallsPerClockRead) return;
+    callsSinceClock_ = 0;
+    HandleEventsWhenDue();
 }
+
+void TForm1::ProcessMessagesWhileSaving() { HandleEventsWhenDue(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (sessionEnded_) {
@@ -252,6 +248,14 @@ void TForm1::ReadDecimalSymbol() { decimalSymbol_ = RangeDecimalSymbol(platform_
 
 float TForm1::ReadRangeBox(const QLineEdit* box, float defaultValue) const {
     return RangeBoxValue(box->text().toStdString(), decimalSymbol_, defaultValue);
+}
+
+void TForm1::HandleEventsWhenDue() {
+    if (eventInterval_.count() > 0 && std::chrono::steady_clock::now() - lastEvents_ < eventInterval_) return;
+    ShowProgress();
+    QCoreApplication::processEvents();
+    lastEvents_ = std::chrono::steady_clock::now();
+    if (sessionEnded_) throw SessionEnded();
 }
 
 void TForm1::ShowProgress() {

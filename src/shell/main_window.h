@@ -52,6 +52,7 @@ public:
     void SetMaximum(std::int32_t maximum) override;
     void Step() override;
     void ProcessMessages() override;
+    void ProcessMessagesWhileSaving() override;
 
     // How long a conversion may go without handling the window's events; 0
     // handles them at every progress point.
@@ -66,6 +67,7 @@ private:
     void ReadDecimalSymbol();
     float ReadRangeBox(const QLineEdit* box, float defaultValue) const;
     void ShowProgress();
+    void HandleEventsWhenDue();
 
     DesktopPlatform& platform_;
     std::string decimalSymbol_;

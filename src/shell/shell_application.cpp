@@ -14,6 +14,12 @@ std::string ApplicationTitle(std::string_view executablePath, PathStyle style) {
     return (name.left(1) + name.mid(1).toLower()).toStdString();
 }
 
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/velmora-%1.png").arg(size));
+    return icon;
+}
+
 void ShowErrorBox(DesktopPlatform& platform, std::string_view message) {
     platform.ShowError(ErrorBoxText(message),
                        ApplicationTitle(QCoreApplication::applicationFilePath().toStdString()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ std::string ErrorBoxText(std::string_view message);
 // The program's title: the executable's file name, cut at its first full
 // stop, every character after the first in lower case.
 std::string ApplicationTitle(std::string_view executablePath, PathStyle style = kHostPathStyle);
+
+// The program's icon, in every size it is drawn in.
+QIcon ApplicationIcon();
 
 // Shows message in the error box, captioned with the running program's title.
 void ShowErrorBox(DesktopPlatform& platform, std::string_view message);

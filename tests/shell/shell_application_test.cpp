@@ -146,3 +146,8 @@ TEST_F(ShellApplicationTest, SessionEndEndsTheProgramAtOnceWithoutWritingTheFold
     EXPECT_FALSE(std::filesystem::exists(PathOf("out.obj")));
     EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
 }
+
+TEST(ApplicationIcon, ComesInEverySizeItIsDrawnIn) {
+    const QList<QSize> sizes = ApplicationIcon().availableSizes();
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+}

@@ -1,0 +1,122 @@
+// Converts a synthetic model of a million triangles through the window, with
+// the dialogs answered by a script on Qt's offscreen platform, and compares
+// the time with the core's own conversion of the same model. Also reports the
+// longest time the window went without handling its events during a run,
+// seen as the gaps between the ticks of a 1 ms timer.
+//
+// Usage: window_benchmark [triangles] [folder]
+
+#include <QSettings>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "convert_model.h"
+#include "main_window.h"
+#include "model_generator.h"
+#include "shell_application.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRepetitions = 5;
+
+struct NoProgress : ConversionProgress {
+    void SetMaximum(std::int32_t maximum) override { ThrowIfProgressMaximumInvalid(maximum); }
+    void Step() override {}
+    void ProcessMessages() override {}
+};
+
+// Answers the open dialog with the model and the save dialog with the OBJ;
+// every box is closed at once.
+class ScriptedUser : public DesktopPlatform {
+public:
+    ScriptedUser(std::string model, std::string obj) : model_(std::move(model)), obj_(std::move(obj)) {}
+
+    std::optional<FileDialogChoice> ChooseFile(const FileDialogRequest& request, QWidget*) override {
+        return FileDialogChoice{request.kind == FileDialogKind::Open ? model_ : obj_, 1};
+    }
+    void ShowMessage(const std::string& text, const std::string&, MessageIcon) override { lastBox = text; }
+    void ShowError(const std::string& text, const std::string&) override { lastBox = text; }
+    QLocale SystemLocale() override { return QLocale::c(); }
+    void Terminate() override {}
+
+    std::string lastBox;
+
+private:
+    std::string model_, obj_;
+};
+
+template <typename Work>
+double MedianSeconds(Work work) {
+    std::vector<double> times;
+    for (int i = 0; i < kRepetitions; ++i) {
+        const auto start = Clock::now();
+        work();
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto triangles = static_cast<std::uint32_t>(argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000);
+    const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "velmora-window-bench";
+    fs::create_directories(folder);
+    const fs::path model = folder / "big.mod", obj = folder / "big.obj", mtl = folder / "big.mtl";
+    WriteSyntheticModel(model.string(), triangles, 1);
+
+    ScriptedUser user(model.string(), obj.string());
+    int noArguments = 1;
+    ShellApplication application(noArguments, argv, user);
+    // The window never reads or writes the user's settings here: FormClose is
+    // not run, and FormCreate finds nothing in an empty settings folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString((folder / "config").string()));
+    TForm1 window(user);
+    window.show();
+
+    NoProgress progress;
+    const double core = MedianSeconds([&] { ConvertModel(model, obj, mtl, 0, 100, progress); });
+
+    // Every tick of the timer is one moment at which the window handled its events.
+    std::vector<Clock::time_point> ticks;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
+    ticker.start(1);
+    double longestGap = 0;
+    int gaps = 0, gapsOver50 = 0;
+    const double throughWindow = MedianSeconds([&] {
+        ticks.clear();
+        const auto start = Clock::now();
+        window.Button1Click();
+        const auto end = Clock::now();
+        ticks.insert(ticks.begin(), start);
+        ticks.push_back(end);
+        for (std::size_t i = 1; i < ticks.size(); ++i) {
+            const double gap = std::chrono::duration<double>(ticks[i] - ticks[i - 1]).count();
+            longestGap = std::max(longestGap, gap);
+            if (gap > 0.050) ++gapsOver50;
+            ++gaps;
+        }
+    });
+    ticker.stop();
+
+    std::printf("triangles            %u\n", triangles);
+    std::printf("outcome              %s\n", user.lastBox.c_str());
+    std::printf("core                 %.3f s (median of %d)\n", core, kRepetitions);
+    std::printf("through the window   %.3f s (median of %d)\n", throughWindow, kRepetitions);
+    std::printf("ratio                %.3f (target at most 1.15)\n", throughWindow / core);
+    std::printf("longest event gap    %.1f ms over all runs (target at most 50 ms)\n", longestGap * 1000);
+    std::printf("gaps over 50 ms      %d of %d\n", gapsOver50, gaps);
+    fs::remove_all(folder);
+    return 0;
+}
