@@ -145,8 +145,10 @@ TForm1::TForm1(DesktopPlatform& platform)
     FileSave.defaultExt = "obj";
     FileSave.options = {.hideReadOnly = true, .overwritePrompt = true, .enableSizing = true};
 
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    // Failures are caught here, before they reach Qt's own code, which is
+    // built without exception support and would not clean up after them.
+    connect(Button1, &QPushButton::clicked, this, [this] { CallHandler(platform_, [this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { CallHandler(platform_, [this] { Button2Click(); }); });
     // The system's request to end the program arrives at the application object.
     QCoreApplication::instance()->installEventFilter(this);
 

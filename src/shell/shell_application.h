@@ -40,9 +40,11 @@ void CallHandler(DesktopPlatform& platform, Handler&& handler) {
     }
 }
 
-// The application object: every event is handled through CallHandler, so no
-// exception ends the program. A Quit request from the system (the desktop
-// session ending) ends the program at once, without closing its windows.
+// The application object. Every event is handled through CallHandler, so no
+// exception ends the program; handlers catch their own failures first, as an
+// exception that crosses Qt's code leaks what that code had in hand. A Quit
+// request from the system (the desktop session ending) ends the program at
+// once, without closing its windows.
 class ShellApplication : public QApplication {
 public:
     ShellApplication(int& argc, char** argv, DesktopPlatform& platform);
