@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 7;
 
 struct NoProgress : ConversionProgress {
     void SetMaximum(std::int32_t maximum) override { ThrowIfProgressMaximumInvalid(maximum); }
@@ -54,13 +54,13 @@ private:
 };
 
 template <typename Work>
-double MedianSeconds(Work work) {
-    std::vector<double> times;
-    for (int i = 0; i < kRepetitions; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
+double Seconds(Work work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -80,35 +80,42 @@ int main(int argc, char** argv) {
     ShellApplication application(noArguments, argv, user);
     // The window never reads or writes the user's settings here: FormClose is
     // not run, and FormCreate finds nothing in an empty settings folder.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString((folder / "config").string()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString((folder / "config").string()));
     TForm1 window(user);
     window.show();
-
-    NoProgress progress;
-    const double core = MedianSeconds([&] { ConvertModel(model, obj, mtl, 0, 100, progress); });
 
     // Every tick of the timer is one moment at which the window handled its events.
     std::vector<Clock::time_point> ticks;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
     ticker.start(1);
+
+    // The two kinds of run take turns, so that both see the same load on the machine.
+    NoProgress progress;
+    std::vector<double> coreTimes, windowTimes;
     double longestGap = 0;
     int gaps = 0, gapsOver50 = 0;
-    const double throughWindow = MedianSeconds([&] {
-        ticks.clear();
-        const auto start = Clock::now();
-        window.Button1Click();
-        const auto end = Clock::now();
-        ticks.insert(ticks.begin(), start);
-        ticks.push_back(end);
-        for (std::size_t i = 1; i < ticks.size(); ++i) {
-            const double gap = std::chrono::duration<double>(ticks[i] - ticks[i - 1]).count();
+    for (int i = 0; i < kRepetitions; ++i) {
+        // Fresh files each time: replacing a file by rename makes some file
+        // systems write it out at once, which is not the run's own work.
+        fs::remove(obj);
+        fs::remove(mtl);
+        coreTimes.push_back(Seconds([&] { ConvertModel(model, obj, mtl, 0, 100, progress); }));
+        fs::remove(obj);
+        fs::remove(mtl);
+        ticks.assign(1, Clock::now());
+        windowTimes.push_back(Seconds([&] { window.Button1Click(); }));
+        ticks.push_back(Clock::now());
+        for (std::size_t t = 1; t < ticks.size(); ++t) {
+            const double gap = std::chrono::duration<double>(ticks[t] - ticks[t - 1]).count();
             longestGap = std::max(longestGap, gap);
-            if (gap > 0.050) ++gapsOver50;
+            gapsOver50 += gap > 0.050;
             ++gaps;
         }
-    });
+    }
     ticker.stop();
+    const double core = Median(coreTimes), throughWindow = Median(windowTimes);
 
     std::printf("triangles            %u\n", triangles);
     std::printf("outcome              %s\n", user.lastBox.c_str());
