@@ -128,8 +128,8 @@ TEST_F(MainWindow, ConvertWritesTheFilesChosenInTheDialogs) {
     EXPECT_EQ(open.filters, (std::vector<FileFilter>{{"Colobot .mod files (*.mod)", "*.mod"}, {"All files", "*.*"}}));
     EXPECT_EQ(open.filterIndex, 1);
     EXPECT_EQ(open.defaultExt, "");
-    EXPECT_EQ(open.options,
-              (DialogOptions{.hideReadOnly = true, .pathMustExist = true, .fileMustExist = true, .enableSizing = true}));
+    EXPECT_EQ(open.options, (DialogOptions{.hideReadOnly = true, .pathMustExist = true, .fileMustExist = true,
+                                           .enableSizing = true}));
     EXPECT_EQ(open.fileName, "");
     const FileDialogRequest& save = Platform().requests[1];
     EXPECT_EQ(save.kind, FileDialogKind::Save);

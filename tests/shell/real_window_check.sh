@@ -45,23 +45,32 @@ export DISPLAY=":$(cat "$work/display")"
 
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
-app=$!
-pids+=($app)
+# Starts the program with Qt's scale factor $1, checks its window's caption and
+# its client size $2, and closes it with Alt+F4.
+run_and_close() {
+    rm -f "$work/config/Quillex/velmora.conf"
+    QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$1 "$program" >"$work/program.log" 2>&1 &
+    local app=$!
+    pids+=($app)
+    local window
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head -n 1) ||
+        fail "no window captioned \"$caption\""
+    [[ "$(xdotool getwindowname "$window")" == "$caption" ]] || fail "caption is $(xdotool getwindowname "$window")"
+    xdotool getwindowgeometry "$window" | grep -q "Geometry: $2\$" ||
+        fail "client size is not $2 at scale $1: $(xdotool getwindowgeometry "$window")"
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head -n 1) ||
-    fail "no window captioned \"$caption\""
-[[ "$(xdotool getwindowname "$window")" == "$caption" ]] || fail "caption is $(xdotool getwindowname "$window")"
-xdotool getwindowgeometry "$window" | grep -q "Geometry: 409x73" ||
-    fail "client size is not 409x73: $(xdotool getwindowgeometry "$window")"
+    wait_for 10 xdotool windowactivate --sync "$window" || fail "the window could not be activated"
+    xdotool key --clearmodifiers alt+F4
+    wait_for 20 eval '! kill -0 "$app" 2>/dev/null' || fail "the program did not end after Alt+F4"
+    wait "$app" || fail "the program ended with status $?: $(cat "$work/program.log")"
 
-wait_for 10 xdotool windowactivate --sync "$window" || fail "the window could not be activated"
-xdotool key --clearmodifiers alt+F4
-wait_for 20 eval '! kill -0 "$app" 2>/dev/null' || fail "the program did not end after Alt+F4"
-wait "$app" || fail "the program ended with status $?: $(cat "$work/program.log")"
+    local settings="$work/config/Quillex/velmora.conf"
+    [[ -f "$settings" ]] || fail "no settings file at $settings"
+    grep -qx 'ModDir=' "$settings" && grep -qx 'ObjDir=' "$settings" ||
+        fail "settings do not hold the two folders: $(cat "$settings")"
+}
 
-settings="$work/config/Quillex/velmora.conf"
-[[ -f "$settings" ]] || fail "no settings file at $settings"
-grep -qx 'ModDir=' "$settings" && grep -qx 'ObjDir=' "$settings" ||
-    fail "settings do not hold the two folders: $(cat "$settings")"
-echo "real window check passed: window \"$caption\" 409x73 appeared, closed, folders written"
+run_and_close 1 409x73
+# On a denser screen the window keeps its proportions.
+run_and_close 2 818x146
+echo "real window check passed: \"$caption\" 409x73 (818x146 at scale 2) appeared, closed with Alt+F4, folders written"
