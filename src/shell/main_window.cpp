@@ -63,7 +63,7 @@ QFont WindowFont() {
     return font;
 }
 
-void SetTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
+void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(role, color);
     widget->setPalette(palette);
@@ -76,7 +76,7 @@ QLabel* MakeLabel(QWidget* parent, const char* text, QRect rect, const QColor& c
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     rect.setWidth(std::max(rect.width(), label->fontMetrics().horizontalAdvance(label->text())));
     label->setGeometry(rect);
-    SetTextColor(label, QPalette::WindowText, color);
+    SetColor(label, QPalette::WindowText, color);
     return label;
 }
 
@@ -114,7 +114,7 @@ TForm1::TForm1(DesktopPlatform& platform)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
     move(kLeft, kTop);
-    SetTextColor(this, QPalette::Window, Qt::black);
+    SetColor(this, QPalette::Window, Qt::black);
     setAutoFillBackground(true);
     setFont(WindowFont());
 
@@ -123,7 +123,7 @@ TForm1::TForm1(DesktopPlatform& platform)
     Label2 = MakeLabel(this, "Convert only triangles with range from", {96, 32, 176, 13}, Qt::white);
     Label3 = MakeLabel(this, "to", {336, 32, 9, 13}, Qt::white);
     Button1 = MakeButton(this, "Convert.", {8, 8, 75, 25});
-    SetTextColor(Button1, QPalette::ButtonText, Qt::black);
+    SetColor(Button1, QPalette::ButtonText, Qt::black);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setGeometry(96, 8, 305, 16);
     ProgressBar1->setTextVisible(false);
