@@ -307,6 +307,11 @@ TEST_F(ConvertModelTest, MissingOrUnusableModelFailsWithItsMessage) {
 }
 
 TEST_F(ConvertModelTest, NoFileHandleLeftIsTooManyOpenFiles) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer build's type checks open a pipe of their own, which they
+    // cannot do once the handles are gone.
+    GTEST_SKIP() << "needs file handles for the sanitizers' own checks";
+#endif
     WriteFileBytes(model, ModelImage({TriangleSpec{}}));
     EXPECT_EQ(MessageInChild([&] {
                   const rlimit limit{3, 3};  // standard input, output and error only
