@@ -4,7 +4,13 @@
 // longest time the window went without handling its events during a run,
 // seen as the gaps between the ticks of a 1 ms timer.
 //
+// On a machine shared with other work, wall-clock times vary from run to run;
+// the fastest run of each kind is the one least disturbed, and processor time
+// (all threads) is what each kind of run costs whatever else runs.
+//
 // Usage: window_benchmark [triangles] [folder]
+
+#include <sys/resource.h>
 
 #include <QSettings>
 #include <QTimer>
@@ -25,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRepetitions = 7;
+constexpr int kRepetitions = 9;
 
 struct NoProgress : ConversionProgress {
     void SetMaximum(std::int32_t maximum) override { ThrowIfProgressMaximumInvalid(maximum); }
@@ -53,17 +59,39 @@ private:
     std::string model_, obj_;
 };
 
+struct Times {
+    double wall, processor;
+};
+
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 template <typename Work>
-double Seconds(Work work) {
+Times Measure(Work work) {
     const auto start = Clock::now();
+    const double processorStart = ProcessorSeconds();
     work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return {std::chrono::duration<double>(Clock::now() - start).count(), ProcessorSeconds() - processorStart};
 }
 
 double Median(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
+
+double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+struct Series {
+    std::vector<double> wall, processor;
+    void Add(Times times) {
+        wall.push_back(times.wall);
+        processor.push_back(times.processor);
+    }
+};
 
 }  // namespace
 
@@ -93,19 +121,15 @@ int main(int argc, char** argv) {
 
     // The two kinds of run take turns, so that both see the same load on the machine.
     NoProgress progress;
-    std::vector<double> coreTimes, windowTimes;
+    Series core, throughWindow;
     double longestGap = 0;
     int gaps = 0, gapsOver50 = 0;
-    for (int i = 0; i < kRepetitions; ++i) {
-        // Fresh files each time: replacing a file by rename makes some file
-        // systems write it out at once, which is not the run's own work.
-        fs::remove(obj);
-        fs::remove(mtl);
-        coreTimes.push_back(Seconds([&] { ConvertModel(model, obj, mtl, 0, 100, progress); }));
-        fs::remove(obj);
-        fs::remove(mtl);
+    const auto runCore = [&] {
+        core.Add(Measure([&] { ConvertModel(model, obj, mtl, 0, 100, progress); }));
+    };
+    const auto runWindow = [&] {
         ticks.assign(1, Clock::now());
-        windowTimes.push_back(Seconds([&] { window.Button1Click(); }));
+        throughWindow.Add(Measure([&] { window.Button1Click(); }));
         ticks.push_back(Clock::now());
         for (std::size_t t = 1; t < ticks.size(); ++t) {
             const double gap = std::chrono::duration<double>(ticks[t] - ticks[t - 1]).count();
@@ -113,15 +137,31 @@ int main(int argc, char** argv) {
             gapsOver50 += gap > 0.050;
             ++gaps;
         }
+    };
+    for (int i = 0; i < kRepetitions; ++i) {
+        // Which kind goes first changes every time; both write fresh files,
+        // since replacing a file by rename makes some file systems write it
+        // out at once, which is not the run's own work.
+        for (int turn = 0; turn < 2; ++turn) {
+            fs::remove(obj);
+            fs::remove(mtl);
+            (turn == i % 2) ? runCore() : runWindow();
+        }
     }
     ticker.stop();
-    const double core = Median(coreTimes), throughWindow = Median(windowTimes);
 
     std::printf("triangles            %u\n", triangles);
     std::printf("outcome              %s\n", user.lastBox.c_str());
-    std::printf("core                 %.3f s (median of %d)\n", core, kRepetitions);
-    std::printf("through the window   %.3f s (median of %d)\n", throughWindow, kRepetitions);
-    std::printf("ratio                %.3f (target at most 1.15)\n", throughWindow / core);
+    std::printf("                     fastest   median    (of %d runs each)\n", kRepetitions);
+    std::printf("core, wall           %.3f s   %.3f s\n", Fastest(core.wall), Median(core.wall));
+    std::printf("window, wall         %.3f s   %.3f s\n", Fastest(throughWindow.wall), Median(throughWindow.wall));
+    std::printf("core, processor      %.3f s   %.3f s\n", Fastest(core.processor), Median(core.processor));
+    std::printf("window, processor    %.3f s   %.3f s\n", Fastest(throughWindow.processor),
+                Median(throughWindow.processor));
+    std::printf("ratio, wall          %.3f     %.3f     (target at most 1.15)\n",
+                Fastest(throughWindow.wall) / Fastest(core.wall), Median(throughWindow.wall) / Median(core.wall));
+    std::printf("ratio, processor     %.3f     %.3f\n", Fastest(throughWindow.processor) / Fastest(core.processor),
+                Median(throughWindow.processor) / Median(core.processor));
     std::printf("longest event gap    %.1f ms over all runs (target at most 50 ms)\n", longestGap * 1000);
     std::printf("gaps over 50 ms      %d of %d\n", gapsOver50, gaps);
     fs::remove_all(folder);
