@@ -32,6 +32,14 @@ ContentSource Concatenated(const TextBuffer& text, std::function<std::string_vie
     };
 }
 
+// content, with progress asked to handle user input before each piece.
+ContentSource Responsive(ContentSource content, ConversionProgress& progress) {
+    return [content = std::move(content), &progress] {
+        progress.ProcessMessagesWhileSaving();
+        return content();
+    };
+}
+
 }  // namespace
 
 void ThrowIfProgressMaximumInvalid(std::int32_t maximum) {
@@ -86,7 +94,8 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
     }
 
     FaceSection faces(converted);
-    SaveFileContent(objPath, Concatenated(obj, [&faces] { return faces.NextPiece(); }), model);
-    SaveFileContent(mtlPath, Concatenated(mtl, [] { return std::string_view(); }), model);
+    SaveFileContent(objPath, Responsive(Concatenated(obj, [&faces] { return faces.NextPiece(); }), progress),
+                    model);
+    SaveFileContent(mtlPath, Responsive(Concatenated(mtl, [] { return std::string_view(); }), progress), model);
     return converted;
 }

@@ -15,6 +15,9 @@ public:
     virtual void Step() = 0;
     // A chance to handle pending user input.
     virtual void ProcessMessages() = 0;
+    // Another chance while the output files are written, before each piece
+    // of about a megabyte; none unless overridden.
+    virtual void ProcessMessagesWhileSaving() {}
 };
 
 // Throws EInvalidOperation "TProgressBar property out of range" for a negative maximum.

@@ -28,6 +28,7 @@ struct RecordingProgress : ConversionProgress {
     int steps = 0;
     int messageChances = 0;
     std::function<void()> onMessages;
+    std::function<void()> onSaving;
 
     void SetMaximum(std::int32_t value) override {
         ThrowIfProgressMaximumInvalid(value);
@@ -37,6 +38,9 @@ struct RecordingProgress : ConversionProgress {
     void ProcessMessages() override {
         ++messageChances;
         if (onMessages) onMessages();
+    }
+    void ProcessMessagesWhileSaving() override {
+        if (onSaving) onSaving();
     }
 };
 
@@ -303,6 +307,11 @@ TEST_F(ConvertModelTest, MissingOrUnusableModelFailsWithItsMessage) {
 }
 
 TEST_F(ConvertModelTest, NoFileHandleLeftIsTooManyOpenFiles) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer build's type checks open a pipe of their own, which they
+    // cannot do once the handles are gone.
+    GTEST_SKIP() << "needs file handles for the sanitizers' own checks";
+#endif
     WriteFileBytes(model, ModelImage({TriangleSpec{}}));
     EXPECT_EQ(MessageInChild([&] {
                   const rlimit limit{3, 3};  // standard input, output and error only
@@ -443,6 +452,26 @@ TEST_F(ConvertModelTest, FailedWriteLeavesNoPartialFileAndKeepsTheOldOne) {
               "Stream write error");
     EXPECT_EQ(ReadFileText(obj), old);
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ant.mod", "ant.obj"}));
+}
+
+TEST_F(ConvertModelTest, OffersMessagesWhileSavingAndAFailureThereSavesNothing) {
+    WriteFileBytes(model, ModelImage(std::vector<TriangleSpec>(20000)));
+    std::vector<int> stepsWhenOffered;
+    progress.onSaving = [&] { stepsWhenOffered.push_back(progress.steps); };
+    EXPECT_EQ(Convert(), 20000u);
+    // Megabyte pieces: several of the OBJ, then those of the MTL, all after the last step.
+    EXPECT_GE(stepsWhenOffered.size(), 6u);
+    EXPECT_EQ(stepsWhenOffered.front(), 40000);
+    EXPECT_EQ(progress.messageChances, 40000);
+
+    fs::remove(obj);
+    fs::remove(mtl);
+    int offers = 0;
+    progress.onSaving = [&] {
+        if (++offers == 3) throw EWriteError();
+    };
+    EXPECT_THAT([&] { Convert(); }, ThrowsMessage<EWriteError>(StrEq("Stream write error")));
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
 }
 
 TEST_F(ConvertModelTest, SecondRunInsideProgressDoesNotDisturbTheFirst) {

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QLocale>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// One description and pattern pair of a file dialog's type list.
+struct FileFilter {
+    std::string description;
+    std::string pattern;
+    bool operator==(const FileFilter&) const = default;
+};
+
+struct DialogOptions {
+    bool hideReadOnly = false;
+    bool pathMustExist = false;
+    bool fileMustExist = false;
+    bool overwritePrompt = false;
+    bool enableSizing = false;
+    bool operator==(const DialogOptions&) const = default;
+};
+
+enum class FileDialogKind { Open, Save };
+
+// Everything a file dialog is shown with. Paths are UTF-8 in the host's form.
+struct FileDialogRequest {
+    FileDialogKind kind = FileDialogKind::Open;
+    std::string title;
+    std::vector<FileFilter> filters;
+    int filterIndex = 1;  // 1 is the first pair
+    std::string defaultExt;
+    DialogOptions options;
+    std::string startingFolder;  // "" lets the system choose
+    std::string fileName;        // proposed name; a folder in it wins over startingFolder
+};
+
+// What the user chose: the path as the toolkit gives it ("/" separators on
+// every host) and the type-list pair selected (1 is the first).
+struct FileDialogChoice {
+    std::string path;
+    int filterIndex = 1;
+};
+
+enum class MessageIcon { Information, Warning };
+
+// The desktop services the window uses. The program's one implementation
+// shows Qt's dialogs and boxes; tests replace it to play the user.
+class DesktopPlatform {
+public:
+    virtual ~DesktopPlatform() = default;
+
+    // A file dialog, modal over the whole program; nullopt when cancelled.
+    virtual std::optional<FileDialogChoice> ChooseFile(const FileDialogRequest& request, QWidget* owner) = 0;
+
+    // A box with an OK button and no owner: the program's other windows stay
+    // usable while it is open. Returns once OK is pressed. Each "\r" of text
+    // starts a new line.
+    virtual void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) = 0;
+
+    // The error box: OK button, stop icon, modal over the whole program.
+    virtual void ShowError(const std::string& text, const std::string& caption) = 0;
+
+    // The user's regional settings as they are now.
+    virtual QLocale SystemLocale() = 0;
+
+    // Ends the program once control is back in its main event loop, that is,
+    // after the command now running has completely ended.
+    virtual void Terminate() = 0;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desktop_platform.h"
+#include "file_names.h"
+
+// A file dialog as the window keeps it between uses: what it is shown with
+// and what the user chose last. FileName stays as it is after a cancel.
+class FileDialog {
+public:
+    std::string title;
+    std::vector<FileFilter> filters;
+    int filterIndex = 1;
+    std::string defaultExt;  // without its ".", added to a chosen name that has none
+    DialogOptions options;
+    std::string initialDir;
+    std::string fileName;  // after a successful Execute: the full path, in the host's form
+
+    // Shows the dialog; true when the user chose a file.
+    bool Execute();
+
+protected:
+    FileDialog(FileDialogKind kind, DesktopPlatform& platform, QWidget* owner)
+        : kind_(kind), platform_(platform), owner_(owner) {}
+
+private:
+    FileDialogKind kind_;
+    DesktopPlatform& platform_;
+    QWidget* owner_;
+};
+
+class OpenDialog : public FileDialog {
+public:
+    OpenDialog(DesktopPlatform& platform, QWidget* owner) : FileDialog(FileDialogKind::Open, platform, owner) {}
+};
+
+class SaveDialog : public FileDialog {
+public:
+    SaveDialog(DesktopPlatform& platform, QWidget* owner) : FileDialog(FileDialogKind::Save, platform, owner) {}
+};
+
+// The folder a dialog starts in: without its closing separator, except for a
+// root ("/", "C:\"); "" stays "".
+std::string DialogStartingFolder(std::string_view folder, PathStyle style = kHostPathStyle);
+
+// path with "." and defaultExt appended when its file name has no extension.
+std::string WithDefaultExt(std::string_view path, std::string_view defaultExt,
+                           PathStyle style = kHostPathStyle);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QApplication>
+#include <QIcon>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "desktop_platform.h"
+#include "file_names.h"
+
+// Unwinds a command when the desktop session ends; shows no box.
+struct SessionEnded {};
+
+// The error box's text: message, with a full stop added when it is not empty
+// and its last character's code is above the full stop's.
+std::string ErrorBoxText(std::string_view message);
+
+// The program's title: the executable's file name, cut at its first full
+// stop, every character after the first in lower case.
+std::string ApplicationTitle(std::string_view executablePath, PathStyle style = kHostPathStyle);
+
+// The program's icon, in every size it is drawn in.
+QIcon ApplicationIcon();
+
+// Shows message in the error box, captioned with the running program's title.
+void ShowErrorBox(DesktopPlatform& platform, std::string_view message);
+
+// Runs handler; an exception that leaves it is shown in the error box, and
+// the caller goes on.
+template <typename Handler>
+void CallHandler(DesktopPlatform& platform, Handler&& handler) {
+    try {
+        handler();
+    } catch (const SessionEnded&) {
+    } catch (const std::exception& error) {
+        ShowErrorBox(platform, error.what());
+    } catch (...) {
+        ShowErrorBox(platform, "Unexpected error");
+    }
+}
+
+// The application object. Every event is handled through CallHandler, so no
+// exception ends the program; handlers catch their own failures first, as an
+// exception that crosses Qt's code leaks what that code had in hand. A Quit
+// request from the system (the desktop session ending) ends the program at
+// once, without closing its windows.
+class ShellApplication : public QApplication {
+public:
+    ShellApplication(int& argc, char** argv, DesktopPlatform& platform);
+
+    // Ends the program once control is back in the main event loop.
+    void Terminate();
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    DesktopPlatform& platform_;
+    int eventDepth_ = 0;  // events being handled, one inside another
+    bool terminated_ = false;
+};

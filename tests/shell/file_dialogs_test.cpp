@@ -1,0 +1,73 @@
+#include <gmock/gmock.h>
+
+#include "file_dialogs.h"
+#include "shell_fixture.h"
+
+namespace {
+
+class FileDialogs : public ShellTest {};
+
+}  // namespace
+
+TEST(DialogStartingFolder, DropsTheClosingSeparatorExceptAtARoot) {
+    const struct {
+        const char* folder;
+        PathStyle style;
+        const char* starting;
+    } cases[] = {
+        {"", PathStyle::Windows, ""},
+        {"C:\\Models\\", PathStyle::Windows, "C:\\Models"},
+        {"C:\\Models", PathStyle::Windows, "C:\\Models"},
+        {"C:\\", PathStyle::Windows, "C:\\"},
+        {"\\\\server\\share\\", PathStyle::Windows, "\\\\server\\share"},
+        {"C:/Models/", PathStyle::Windows, "C:/Models/"},
+        {"", PathStyle::Posix, ""},
+        {"/home/user/models/", PathStyle::Posix, "/home/user/models"},
+        {"/", PathStyle::Posix, "/"},
+        {"models\\", PathStyle::Posix, "models\\"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DialogStartingFolder(c.folder, c.style), c.starting) << c.folder;
+}
+
+TEST(WithDefaultExt, AddsTheExtensionToANameWithoutOne) {
+    const struct {
+        const char* path;
+        PathStyle style;
+        const char* withExt;
+    } cases[] = {
+        {"/out/model", PathStyle::Posix, "/out/model.obj"},
+        {"/out/model.obj", PathStyle::Posix, "/out/model.obj"},
+        {"/out/model.txt", PathStyle::Posix, "/out/model.txt"},
+        {"/my.files/model", PathStyle::Posix, "/my.files/model.obj"},
+        {"C:\\my.files\\model", PathStyle::Windows, "C:\\my.files\\model.obj"},
+        {"C:model", PathStyle::Windows, "C:model.obj"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithDefaultExt(c.path, "obj", c.style), c.withExt) << c.path;
+    EXPECT_EQ(WithDefaultExt("/out/model", ""), "/out/model");
+}
+
+TEST_F(FileDialogs, ExecuteKeepsTheChoiceAndACancelChangesNothing) {
+    SaveDialog dialog(Platform(), nullptr);
+    dialog.title = "Save it.";
+    dialog.filters = {{"Text (*.txt)", "*.txt"}, {"All files", "*.*"}};
+    dialog.defaultExt = "txt";
+    dialog.initialDir = "/start/here/";
+    dialog.fileName = "proposed.txt";
+    Platform().answers = {Choose("/chosen/notes", 2), Cancel()};
+
+    EXPECT_TRUE(dialog.Execute());
+    const FileDialogRequest& request = Platform().requests.at(0);
+    EXPECT_EQ(request.kind, FileDialogKind::Save);
+    EXPECT_EQ(request.title, "Save it.");
+    EXPECT_EQ(request.startingFolder, "/start/here");
+    EXPECT_EQ(request.fileName, "proposed.txt");
+    EXPECT_EQ(dialog.fileName, "/chosen/notes.txt");
+    EXPECT_EQ(dialog.filterIndex, 2);
+    EXPECT_EQ(dialog.initialDir, "/start/here/");
+
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(Platform().requests.at(1).filterIndex, 2);
+    EXPECT_EQ(Platform().requests.at(1).fileName, "/chosen/notes.txt");
+    EXPECT_EQ(dialog.fileName, "/chosen/notes.txt");
+    EXPECT_EQ(dialog.filterIndex, 2);
+}
