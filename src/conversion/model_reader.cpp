@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t kBufferSize = 1024 * kTriangleSize;
+constexpr std::size_t kBufferSize = 256 * kTriangleSize;
 
 }  // namespace
 

@@ -225,6 +225,11 @@ char* WriteFloatText(char* out, float value) {
     return WriteUnsigned(out, std::uint64_t(exponent));
 }
 
+bool IsSignallingNan(float value) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    return (bits & kExponentMask) == kExponentMask && (bits & kFractionMask) != 0 && (bits & kQuietBit) == 0;
+}
+
 std::string FloatToObjStr(float value) {
     char text[kMaxFloatTextSize];
     return std::string(text, WriteFloatText(text, value));

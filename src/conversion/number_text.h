@@ -16,6 +16,9 @@ std::string FloatToObjStr(float value);
 inline constexpr std::size_t kMaxFloatTextSize = 12;
 char* WriteFloatText(char* out, float value);
 
+// True for a NaN whose quiet bit is clear: using it is an invalid operation.
+bool IsSignallingNan(float value);
+
 // Decimal digits, "-" before negative values.
 std::string IntegerText(std::int64_t value);
 

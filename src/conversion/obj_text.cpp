@@ -1,5 +1,6 @@
 #include "obj_text.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "errors.h"
@@ -10,12 +11,7 @@ namespace {
 
 // A material use and a face line: six indices of at most 20 digits.
 constexpr std::size_t kFaceRoom = 32 + 6 * 21 + 8;
-constexpr std::size_t kFacePieceSize = std::size_t{1} << 20;
-
-bool IsSignallingNan(float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    return (bits & 0x7f800000u) == 0x7f800000u && (bits & 0x007fffffu) != 0 && (bits & 0x00400000u) == 0;
-}
+constexpr std::size_t kFacePieceSize = std::size_t{256} << 10;
 
 // 1 - v rounded to a single. Double arithmetic gives the same single as
 // extended precision for every non-NaN v.
@@ -57,11 +53,14 @@ void AddVertexLines(std::span<const TModVertex, 3> vertices, TextBuffer& obj) {
     }
 }
 
-FaceSection::FaceSection(std::uint32_t count) : count_(count), buffer_(kFacePieceSize) {}
+FaceSection::FaceSection(std::uint32_t count)
+    : count_(count),
+      size_(std::min<std::uint64_t>(kFacePieceSize, (std::uint64_t{count} + 1) * kFaceRoom)),
+      buffer_(std::make_unique_for_overwrite<char[]>(size_)) {}
 
 std::string_view FaceSection::NextPiece() {
-    char* const begin = buffer_.data();
-    char* const last = begin + buffer_.size() - kFaceRoom;
+    char* const begin = buffer_.get();
+    char* const last = begin + size_ - kFaceRoom;
     char* out = begin;
     while (next_ < count_ && out <= last) out = WriteFace(out, next_++);
     return {begin, static_cast<std::size_t>(out - begin)};

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "model_format.h"
 #include "text_buffer.h"
@@ -26,5 +27,6 @@ public:
 private:
     std::uint64_t next_ = 0;
     std::uint64_t count_;
-    std::vector<char> buffer_;
+    std::size_t size_;
+    std::unique_ptr<char[]> buffer_;
 };

@@ -8,11 +8,13 @@
 
 char* TextBuffer::Reserve(std::size_t size) {
     assert(size <= kMaxReserve);
-    if (kBlockSize - used_ < size) {
+    if (capacity_ - used_ < size) {
         if (!blocks_.empty()) blockSizes_.push_back(used_);
+        capacity_ = capacity_ == 0 ? kFirstBlockSize : std::min(2 * capacity_, kMaxBlockSize);
+        const std::align_val_t alignment{std::min(capacity_, kBlockAlignment)};
         // Left uninitialised: every byte that counts is written before it is read.
-        blocks_.emplace_back(static_cast<char*>(::operator new(kBlockSize, std::align_val_t{kBlockAlignment})));
-        AdviseLargePages(blocks_.back().get(), kBlockSize);
+        blocks_.emplace_back(static_cast<char*>(::operator new(capacity_, alignment)), BlockDeleter{alignment});
+        if (capacity_ >= kBlockAlignment) AdviseLargePages(blocks_.back().get(), capacity_);
         used_ = 0;
     }
     return blocks_.back().get() + used_;

@@ -27,20 +27,23 @@ public:
     std::size_t Size() const;
 
 private:
-    // Blocks are aligned to the size of a large page so that they can use them.
+    // Blocks start small for small models and double up to kMaxBlockSize;
+    // each is aligned to its size, up to that of a large page, so that big
+    // ones can use large pages.
+    static constexpr std::size_t kFirstBlockSize = std::size_t{64} << 10;
+    static constexpr std::size_t kMaxBlockSize = std::size_t{4} << 20;
     static constexpr std::size_t kBlockAlignment = std::size_t{2} << 20;
-    static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
 
     struct BlockDeleter {
-        void operator()(char* block) const noexcept {
-            ::operator delete(block, std::align_val_t{kBlockAlignment});
-        }
+        std::align_val_t alignment;
+        void operator()(char* block) const noexcept { ::operator delete(block, alignment); }
     };
     using Block = std::unique_ptr<char, BlockDeleter>;
 
     std::vector<Block> blocks_;
     std::vector<std::size_t> blockSizes_;  // used chars of each full block
-    std::size_t used_ = kBlockSize;        // of the last block
+    std::size_t used_ = 0;                 // of the last block
+    std::size_t capacity_ = 0;             // of the last block
 };
 
 // Writes CR LF at out; returns the end.

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "errors.h"
+#include "number_text.h"
 #include "obj_text.h"
 
 namespace {
@@ -10,11 +11,6 @@ namespace {
 constexpr std::size_t kBatchTriangles = 2048;
 // Bounds the memory held in batches: the worker keeps up or the reader waits.
 constexpr std::size_t kMaxQueuedBatches = 8;
-
-bool IsSignallingNan(float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    return (bits & 0x7f800000u) == 0x7f800000u && (bits & 0x007fffffu) != 0 && (bits & 0x00400000u) == 0;
-}
 
 void ThrowIfSignallingNan(const TModVertex (&vertices)[3]) {
     for (const TModVertex& v : vertices)
@@ -24,11 +20,8 @@ void ThrowIfSignallingNan(const TModVertex (&vertices)[3]) {
 
 }  // namespace
 
-VertexTextWorker::VertexTextWorker(TextBuffer& obj) : obj_(obj) {
-    if (std::thread::hardware_concurrency() < 2) return;
-    filling_.reserve(kBatchTriangles);
-    thread_ = std::thread([this] { Run(); });
-}
+VertexTextWorker::VertexTextWorker(TextBuffer& obj)
+    : obj_(obj), useThread_(std::thread::hardware_concurrency() >= 2) {}
 
 VertexTextWorker::~VertexTextWorker() {
     if (!thread_.joinable()) return;
@@ -45,13 +38,20 @@ void VertexTextWorker::Add(const TModVertex (&vertices)[3]) {
     // Checked here so that the failure comes at this triangle, as it would
     // if the lines were made on this thread.
     ThrowIfSignallingNan(vertices);
-    if (!thread_.joinable()) return AddVertexLines(vertices, obj_);
+    if (!useThread_) return AddVertexLines(vertices, obj_);
     filling_.push_back({vertices[0], vertices[1], vertices[2]});
-    if (filling_.size() == kBatchTriangles) HandOver();
+    if (filling_.size() < kBatchTriangles) return;
+    // Small models never need the thread.
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    HandOver();
 }
 
 void VertexTextWorker::Finish() {
-    if (!thread_.joinable()) return;
+    if (!thread_.joinable()) {
+        for (const auto& vertices : filling_) AddVertexLines(vertices, obj_);
+        filling_.clear();
+        return;
+    }
     if (!filling_.empty()) HandOver();
     {
         std::lock_guard lock(mutex_);

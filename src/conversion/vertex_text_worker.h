@@ -13,7 +13,8 @@
 
 // Makes the OBJ's vertex lines on a thread of its own, in the order the
 // triangles are given, while the caller goes on reading the model and
-// writing materials. On a single-core machine it works on the caller's thread.
+// writing materials. Until there is a whole batch of work, and on a
+// single-core machine, it works on the caller's thread.
 class VertexTextWorker {
 public:
     // obj belongs to the worker until Finish returns.
@@ -35,6 +36,7 @@ private:
     void Run();
 
     TextBuffer& obj_;
+    const bool useThread_;
     Batch filling_;
     std::mutex mutex_;
     std::condition_variable changed_;

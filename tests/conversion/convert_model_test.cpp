@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <locale>
 
 #include "errors.h"
 #include "file_system.h"
@@ -333,6 +334,17 @@ TEST_F(ConvertModelTest, MissingOrUnusableModelFailsWithItsMessage) {
             << c.path;
 }
 
+TEST_F(ConvertModelTest, OutputIgnoresTheProgramLocale) {
+    struct CommaDecimals : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
+    WriteFileBytes(model, ModelImage({SecondTriangle()}));
+    Convert();
+    std::locale::global(previous);
+    EXPECT_THAT(ReadFileText(obj), testing::HasSubstr("\r\nv 1.500000 -2.250000 1.235E4\r\n"));
+}
+
 TEST_F(ConvertModelTest, OutputNeverReplacesTheModel) {
     const auto image = ModelImage({TriangleSpec{}});
     WriteFileBytes(model, image);
@@ -418,6 +430,16 @@ TEST_F(ConvertModelTest, SecondRunInsideProgressDoesNotDisturbTheFirst) {
 #ifndef _WIN32
 
 // File permissions, process limits and links, as POSIX systems have them.
+
+TEST_F(ConvertModelTest, NoFileHandleLeftIsTooManyOpenFiles) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    EXPECT_EQ(MessageInChild([&] {
+                  const rlimit limit{3, 3};  // standard input, output and error only
+                  ::setrlimit(RLIMIT_NOFILE, &limit);
+                  Convert();
+              }),
+              "Too many open files");
+}
 
 TEST_F(ConvertModelTest, ReadOnlyModelConverts) {
     WriteFileBytes(model, ModelImage({TriangleSpec{}}));

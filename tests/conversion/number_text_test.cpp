@@ -8,6 +8,7 @@
 
 #include "errors.h"
 #include "model_image.h"
+#include "reference_number_text.h"
 
 using testing::StrEq;
 using testing::ThrowsMessage;
@@ -108,4 +109,16 @@ TEST(IntegerText, WritesPlainDigitsWithMinus) {
     EXPECT_EQ(IntegerText(-2147483648LL), "-2147483648");
     EXPECT_EQ(IntegerText(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
     EXPECT_EQ(IntegerText(12884901888LL), "12884901888");
+}
+
+TEST(FloatToObjStr, AgreesWithExactReferenceOnASweep) {
+    // Every 32749th bit pattern; the exhaustive check covers all of them.
+    for (std::uint64_t bits = 0; bits <= 0xffffffffu; bits += 32749) {
+        const auto pattern = static_cast<std::uint32_t>(bits);
+        const std::string expected = reference::ReferenceText(pattern);
+        if (expected == "EInvalidOp")
+            EXPECT_THROW(FloatToObjStr(FloatFromBits(pattern)), EInvalidOp);
+        else
+            ASSERT_EQ(FloatToObjStr(FloatFromBits(pattern)), expected) << std::hex << pattern;
+    }
 }

@@ -1,0 +1,64 @@
+// Writes seed corpora for the fuzz targets: small models like the tests build,
+// bit patterns of interesting numbers, and range texts.
+// Usage: make_seeds FOLDER (creates FOLDER/convert_model, number_text, range_text)
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "model_image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Write(const fs::path& path, const void* data, std::size_t size) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+std::vector<unsigned char> WithBounds(float lower, float upper, const std::vector<unsigned char>& model) {
+    std::vector<unsigned char> seed(8);
+    std::memcpy(seed.data(), &lower, 4);
+    std::memcpy(seed.data() + 4, &upper, 4);
+    seed.insert(seed.end(), model.begin(), model.end());
+    return seed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    const fs::path root = argv[1];
+    for (const char* name : {"convert_model", "number_text", "range_text"}) fs::create_directories(root / name);
+
+    TriangleSpec special;
+    special.xyz[0][0] = FloatFromBits(0x7fc00000);
+    special.uv[1][1] = FloatFromBits(0x7f800000);
+    special.texName = "0123456789abcdef";
+    special.rangeValue = 50;
+    TriangleSpec outside;
+    outside.rangeValue = 500;
+    const std::vector<std::vector<unsigned char>> seeds = {
+        WithBounds(0, 100, ModelImage({TriangleSpec{}})),
+        WithBounds(0, 100, ModelImage({TriangleSpec{}, special, outside})),
+        WithBounds(10, 1, ModelImage({TriangleSpec{}})),
+        WithBounds(0, 100, ModelImage(5, {TriangleSpec{}})),
+        WithBounds(0, 100, ModelImage(0, {})),
+    };
+    for (std::size_t i = 0; i < seeds.size(); ++i)
+        Write(root / "convert_model" / ("seed" + std::to_string(i)), seeds[i].data(), seeds[i].size());
+
+    const std::uint32_t patterns[] = {0x00000000, 0x3f800000, 0x449a5000, 0x461c3e00, 0x7f7fffff,
+                                      0x3c000000, 0x350637bd, 0x00000001, 0x7fa00000, 0xff800000};
+    for (std::uint32_t bits : patterns)
+        Write(root / "number_text" / std::to_string(bits), &bits, sizeof bits);
+
+    const std::string texts[] = {" 5 ", "-1.5e3", ".5", "1,5", "1e4999", "3.4028235e38", "+.e-"};
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        Write(root / "range_text" / ("seed" + std::to_string(i)), texts[i].data(), texts[i].size());
+    return 0;
+}
