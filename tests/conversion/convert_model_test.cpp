@@ -432,8 +432,15 @@ TEST_F(ConvertModelTest, SecondRunInsideProgressDoesNotDisturbTheFirst) {
 // File permissions, process limits and links, as POSIX systems have them.
 
 TEST_F(ConvertModelTest, NoFileHandleLeftIsTooManyOpenFiles) {
-    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
     EXPECT_EQ(MessageInChild([&] {
+                  // The sanitizers look at a type through a pipe when they first
+                  // meet it: a failed run meets them while files can be opened.
+                  try {
+                      Convert();
+                  } catch (const std::exception& error) {
+                      static_cast<void>(error.what());
+                  }
+                  WriteFileBytes(model, ModelImage({TriangleSpec{}}));
                   const rlimit limit{3, 3};  // standard input, output and error only
                   ::setrlimit(RLIMIT_NOFILE, &limit);
                   Convert();
