@@ -208,10 +208,11 @@ bool InputFile::IsSameFileAs(const std::string& path) const {
 }
 
 void SaveFileContent(const std::string& path, const ContentSource& content, const InputFile& openModel) {
-    // The open model already refuses writers, whatever name reaches it.
-    (void)openModel;
     std::wstring target;
     if (!WidePath(path, target)) throw EFCreateError(path, SystemErrorText(ERROR_NO_UNICODE_TRANSLATION));
+    // The open model refuses writers through the sharing rules below; asking
+    // first also covers file systems that do not enforce them.
+    if (openModel.IsSameFileAs(path)) throw EFCreateError(path, SystemErrorText(ERROR_SHARING_VIOLATION));
 
     // Asking for the existing target as its only writer lets the system refuse
     // what it would refuse to a program writing the file in place: a file in
