@@ -1,7 +1,9 @@
 #include "range_text.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -23,6 +25,22 @@ int DecimalOrder(const std::string& integerDigits, const std::string& fractionDi
     return -static_cast<int>(fractionDigits.find_first_not_of('0')) - 1 + exponent;
 }
 
+// Text of the form above to extended precision, rounded to nearest.
+std::from_chars_result ReadExtended(const std::string& number, long double& value) {
+    const char* const last = number.data() + number.size();
+#ifdef __MINGW32__
+    // MinGW's from_chars reads a long double through a double, losing both
+    // range and precision; its strtold is exact.
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtold(number.c_str(), &end);
+    if (end != last) return {end, std::errc::invalid_argument};
+    return {last, errno == ERANGE ? std::errc::result_out_of_range : std::errc()};
+#else
+    return std::from_chars(number.data(), last, value);
+#endif
+}
+
 }  // namespace
 
 std::optional<float> ReadRangeNumber(std::string_view text, std::string_view decimalSymbol) {
@@ -34,7 +52,8 @@ std::optional<float> ReadRangeNumber(std::string_view text, std::string_view dec
         while (i < text.size() && IsDigit(text[i])) digits += text[i++];
     };
 
-    // The number in a form from_chars reads whatever the locale: [-]digits.digits[e[-]digits].
+    // The number as [-]digits e[-]digits, without a decimal point, so that no
+    // reader's locale can matter.
     std::string number;
     skipBlanks();
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -51,8 +70,7 @@ std::optional<float> ReadRangeNumber(std::string_view text, std::string_view dec
         takeDigits(fractionDigits);
     }
     if (integerDigits.empty() && fractionDigits.empty() && !hasSeparator) return std::nullopt;
-    number += integerDigits.empty() ? "0" : integerDigits;
-    if (!fractionDigits.empty()) number += '.' + fractionDigits;
+    number += integerDigits.empty() && fractionDigits.empty() ? "0" : integerDigits + fractionDigits;
 
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
@@ -60,14 +78,14 @@ std::optional<float> ReadRangeNumber(std::string_view text, std::string_view dec
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
         while (i < text.size() && IsDigit(text[i]) && exponent < kExponentDigitLimit)
             exponent = exponent * 10 + (text[i++] - '0');
-        number += (negativeExponent ? "e-" : "e") + std::to_string(exponent);
         if (negativeExponent) exponent = -exponent;
     }
     skipBlanks();
     if (i != text.size()) return std::nullopt;
+    number += 'e' + std::to_string(exponent - static_cast<int>(fractionDigits.size()));
 
     long double value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    const auto [end, error] = ReadExtended(number, value);
     if (error == std::errc::result_out_of_range) {
         // Too large for extended precision is not a number; too small is zero.
         if (DecimalOrder(integerDigits, fractionDigits, exponent) >= 0) return std::nullopt;

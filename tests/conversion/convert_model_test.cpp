@@ -3,18 +3,28 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#endif
+
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <locale>
 
 #include "errors.h"
+#include "file_system.h"
 #include "model_image.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +60,25 @@ std::string Lines(std::initializer_list<const char*> lines) {
     return text;
 }
 
+#ifdef _WIN32
+// The system's text for an error as the create error shows it. Wine words its
+// texts its own way; the others are those of English Windows.
+std::string SystemText(const char* windows, const char* wine) {
+    static const bool underWine =
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return underWine ? wine : windows;
+}
+
+const std::string kNoSuchFolderText = SystemText("The system cannot find the path specified", "Path not found");
+const std::string kAccessDeniedText = SystemText("Access is denied", "Access denied");
+const std::string kFolderAsFileText = kAccessDeniedText;
+const std::string kFileInUseText =
+    SystemText("The process cannot access the file because it is being used by another process", "Sharing violation");
+#else
+const std::string kNoSuchFolderText = "No such file or directory";
+const std::string kFolderAsFileText = "Is a directory";
+const std::string kFileInUseText = "Device or resource busy";
+
 // Runs body in a child process (for process-wide limits and identities) and
 // returns the message of what it threw, or "" when it returned.
 std::string MessageInChild(const std::function<void()>& body) {
@@ -84,6 +113,7 @@ void BecomeUnprivileged() {
     if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
         throw std::runtime_error("cannot drop privileges");
 }
+#endif
 
 class ConvertModelTest : public testing::Test {
 protected:
@@ -298,27 +328,14 @@ TEST_F(ConvertModelTest, MissingOrUnusableModelFailsWithItsMessage) {
         {(folder / "missing.mod").string(), "File not found"},
         {(folder / "no-folder" / "ant.mod").string(), "Invalid filename"},
         {(folder / "sub.mod").string(), "File access denied"},
+#ifndef _WIN32
         {(folder / std::string(300, 'n')).string(), "Invalid filename"},
+#endif
     };
     for (const auto& c : cases)
         EXPECT_THAT([&] { ConvertModel(c.path, obj, mtl, 0, 100, progress); },
                     ThrowsMessage<EInOutError>(StrEq(c.message)))
             << c.path;
-}
-
-TEST_F(ConvertModelTest, NoFileHandleLeftIsTooManyOpenFiles) {
-#ifdef __SANITIZE_ADDRESS__
-    // The sanitizer build's type checks open a pipe of their own, which they
-    // cannot do once the handles are gone.
-    GTEST_SKIP() << "needs file handles for the sanitizers' own checks";
-#endif
-    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
-    EXPECT_EQ(MessageInChild([&] {
-                  const rlimit limit{3, 3};  // standard input, output and error only
-                  ::setrlimit(RLIMIT_NOFILE, &limit);
-                  Convert();
-              }),
-              "Too many open files");
 }
 
 TEST_F(ConvertModelTest, OutputIgnoresTheProgramLocale) {
@@ -330,6 +347,129 @@ TEST_F(ConvertModelTest, OutputIgnoresTheProgramLocale) {
     Convert();
     std::locale::global(previous);
     EXPECT_THAT(ReadFileText(obj), testing::HasSubstr("\r\nv 1.500000 -2.250000 1.235E4\r\n"));
+}
+
+TEST_F(ConvertModelTest, OutputNeverReplacesTheModel) {
+    const auto image = ModelImage({TriangleSpec{}});
+    WriteFileBytes(model, image);
+    std::vector<std::string> names = {model, (folder / "." / "ant.mod").string()};
+#ifdef _WIN32
+    names.push_back((folder / "ANT.MOD").string());
+    names.push_back((folder / "ant.mod").generic_string());
+#else
+    fs::create_symlink(model, folder / "link.obj");
+    names.push_back((folder / "link.obj").string());
+#endif
+    for (const std::string& target : names) {
+        EXPECT_THAT([&] { ConvertModel(model, target, mtl, 0, 100, progress); },
+                    ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + target + "\". " + kFileInUseText)));
+        EXPECT_THAT([&] { ConvertModel(model, obj, target, 0, 100, progress); },
+                    ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + target + "\". " + kFileInUseText)));
+    }
+    EXPECT_EQ(ReadFileText(model), std::string(image.begin(), image.end()));
+}
+
+TEST_F(ConvertModelTest, ObjAndMtlOnTheSameFileFailBeforeReading) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    const std::string both = (folder / "ant.mtl").string();
+    EXPECT_THAT([&] { ConvertModel((folder / "missing.mod").string(), both, both, 0, 100, progress); },
+                ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + both +
+                                                   "\". The OBJ file and the MTL file would be the same file")));
+    EXPECT_EQ(progress.maximum, -1);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
+}
+
+TEST_F(ConvertModelTest, SavingReplacesExistingFiles) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    WriteFileBytes(obj, std::vector<unsigned char>(100000, 'x'));
+    WriteFileBytes(mtl, {'o', 'l', 'd'});
+    Convert();
+    EXPECT_THAT(ReadFileText(obj), testing::StartsWith("# .obj file created by velmora by Quillex\r\n"));
+    EXPECT_THAT(ReadFileText(obj), testing::EndsWith("f 1/1 2/2 3/3\r\n"));
+    EXPECT_THAT(ReadFileText(mtl), testing::StartsWith("# .mtl file created by velmora by Quillex\r\n"));
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ant.mod", "ant.mtl", "ant.obj"}));
+}
+
+TEST_F(ConvertModelTest, OutputThatCannotBeCreatedIsACreateError) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    const std::string missingObj = (folder / "no-folder" / "ant.obj").string();
+    EXPECT_THAT([&] { ConvertModel(model, missingObj, mtl, 0, 100, progress); },
+                ThrowsMessage<EFCreateError>(
+                    StrEq("Cannot create file \"" + missingObj + "\". " + kNoSuchFolderText)));
+
+    // The OBJ is saved first and stays when the MTL then fails.
+    const std::string missingMtl = (folder / "no-folder" / "ant.mtl").string();
+    EXPECT_THAT([&] { ConvertModel(model, obj, missingMtl, 0, 100, progress); },
+                ThrowsMessage<EFCreateError>(
+                    StrEq("Cannot create file \"" + missingMtl + "\". " + kNoSuchFolderText)));
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ant.mod", "ant.obj"}));
+
+    fs::create_directory(folder / "taken.obj");
+    const std::string folderObj = (folder / "taken.obj").string();
+    EXPECT_THAT([&] { ConvertModel(model, folderObj, mtl, 0, 100, progress); },
+                ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + folderObj + "\". " + kFolderAsFileText)));
+}
+
+TEST_F(ConvertModelTest, OffersMessagesWhileSavingAndAFailureThereSavesNothing) {
+    WriteFileBytes(model, ModelImage(std::vector<TriangleSpec>(20000)));
+    std::vector<int> stepsWhenOffered;
+    progress.onSaving = [&] { stepsWhenOffered.push_back(progress.steps); };
+    EXPECT_EQ(Convert(), 20000u);
+    // Megabyte pieces: several of the OBJ, then those of the MTL, all after the last step.
+    EXPECT_GE(stepsWhenOffered.size(), 6u);
+    EXPECT_EQ(stepsWhenOffered.front(), 40000);
+    EXPECT_EQ(progress.messageChances, 40000);
+
+    fs::remove(obj);
+    fs::remove(mtl);
+    int offers = 0;
+    progress.onSaving = [&] {
+        if (++offers == 3) throw EWriteError();
+    };
+    EXPECT_THAT([&] { Convert(); }, ThrowsMessage<EWriteError>(StrEq("Stream write error")));
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
+}
+
+TEST_F(ConvertModelTest, SecondRunInsideProgressDoesNotDisturbTheFirst) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}, SecondTriangle()}));
+    const std::string otherModel = (folder / "other.mod").string();
+    TriangleSpec other;
+    other.texName = "other";
+    WriteFileBytes(otherModel, ModelImage({other}));
+    bool nested = false;
+    progress.onMessages = [&] {
+        if (nested) return;
+        nested = true;
+        RecordingProgress inner;
+        EXPECT_EQ(ConvertModel(otherModel, (folder / "other.obj").string(), (folder / "other.mtl").string(), 0, 100,
+                               inner),
+                  1u);
+    };
+    EXPECT_EQ(Convert(), 2u);
+    EXPECT_THAT(ReadFileText(obj), testing::EndsWith("usemtl m1\r\nf 4/4 5/5 6/6\r\n"));
+    EXPECT_THAT(ReadFileText(mtl), testing::EndsWith("map_Kd ./textures/BODY.tga\r\n"));
+    EXPECT_THAT(ReadFileText(folder / "other.mtl"), testing::EndsWith("map_Kd ./textures/other.tga\r\n"));
+}
+
+#ifndef _WIN32
+
+// File permissions, process limits and links, as POSIX systems have them.
+
+TEST_F(ConvertModelTest, NoFileHandleLeftIsTooManyOpenFiles) {
+    EXPECT_EQ(MessageInChild([&] {
+                  // The sanitizers look at a type through a pipe when they first
+                  // meet it: a failed run meets them while files can be opened.
+                  try {
+                      Convert();
+                  } catch (const std::exception& error) {
+                      static_cast<void>(error.what());
+                  }
+                  WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+                  const rlimit limit{3, 3};  // standard input, output and error only
+                  ::setrlimit(RLIMIT_NOFILE, &limit);
+                  Convert();
+              }),
+              "Too many open files");
 }
 
 TEST_F(ConvertModelTest, ReadOnlyModelConverts) {
@@ -354,30 +494,7 @@ TEST_F(ConvertModelTest, UnreadableModelIsAccessDenied) {
               "File access denied");
 }
 
-TEST_F(ConvertModelTest, OutputNeverReplacesTheModel) {
-    const auto image = ModelImage({TriangleSpec{}});
-    WriteFileBytes(model, image);
-    fs::create_symlink(model, folder / "link.obj");
-    for (const std::string& target : {model, (folder / "link.obj").string(), (folder / "." / "ant.mod").string()}) {
-        EXPECT_THAT([&] { ConvertModel(model, target, mtl, 0, 100, progress); },
-                    ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + target + "\". Device or resource busy")));
-        EXPECT_THAT([&] { ConvertModel(model, obj, target, 0, 100, progress); },
-                    ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + target + "\". Device or resource busy")));
-    }
-    EXPECT_EQ(ReadFileText(model), std::string(image.begin(), image.end()));
-}
-
-TEST_F(ConvertModelTest, ObjAndMtlOnTheSameFileFailBeforeReading) {
-    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
-    const std::string both = (folder / "ant.mtl").string();
-    EXPECT_THAT([&] { ConvertModel((folder / "missing.mod").string(), both, both, 0, 100, progress); },
-                ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + both +
-                                                   "\". The OBJ file and the MTL file would be the same file")));
-    EXPECT_EQ(progress.maximum, -1);
-    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
-}
-
-TEST_F(ConvertModelTest, SavingReplacesExistingFilesAndFollowsLinks) {
+TEST_F(ConvertModelTest, SavingFollowsLinks) {
     WriteFileBytes(model, ModelImage({TriangleSpec{}}));
     WriteFileBytes(obj, std::vector<unsigned char>(100000, 'x'));
     fs::create_directory(folder / "real");
@@ -390,26 +507,6 @@ TEST_F(ConvertModelTest, SavingReplacesExistingFilesAndFollowsLinks) {
     EXPECT_TRUE(fs::is_symlink(mtl));
     EXPECT_THAT(ReadFileText(realMtl), testing::StartsWith("# .mtl file created by velmora by Quillex\r\n"));
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ant.mod", "ant.mtl", "ant.obj", "real"}));
-}
-
-TEST_F(ConvertModelTest, OutputThatCannotBeCreatedIsACreateError) {
-    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
-    const std::string missingObj = (folder / "no-folder" / "ant.obj").string();
-    EXPECT_THAT([&] { ConvertModel(model, missingObj, mtl, 0, 100, progress); },
-                ThrowsMessage<EFCreateError>(
-                    StrEq("Cannot create file \"" + missingObj + "\". No such file or directory")));
-
-    // The OBJ is saved first and stays when the MTL then fails.
-    const std::string missingMtl = (folder / "no-folder" / "ant.mtl").string();
-    EXPECT_THAT([&] { ConvertModel(model, obj, missingMtl, 0, 100, progress); },
-                ThrowsMessage<EFCreateError>(
-                    StrEq("Cannot create file \"" + missingMtl + "\". No such file or directory")));
-    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ant.mod", "ant.obj"}));
-
-    fs::create_directory(folder / "taken.obj");
-    const std::string folderObj = (folder / "taken.obj").string();
-    EXPECT_THAT([&] { ConvertModel(model, folderObj, mtl, 0, 100, progress); },
-                ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + folderObj + "\". Is a directory")));
 }
 
 TEST_F(ConvertModelTest, ReadOnlyTargetOrFolderIsNotReplaced) {
@@ -454,43 +551,161 @@ TEST_F(ConvertModelTest, FailedWriteLeavesNoPartialFileAndKeepsTheOldOne) {
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ant.mod", "ant.obj"}));
 }
 
-TEST_F(ConvertModelTest, OffersMessagesWhileSavingAndAFailureThereSavesNothing) {
-    WriteFileBytes(model, ModelImage(std::vector<TriangleSpec>(20000)));
-    std::vector<int> stepsWhenOffered;
-    progress.onSaving = [&] { stepsWhenOffered.push_back(progress.steps); };
-    EXPECT_EQ(Convert(), 20000u);
-    // Megabyte pieces: several of the OBJ, then those of the MTL, all after the last step.
-    EXPECT_GE(stepsWhenOffered.size(), 6u);
-    EXPECT_EQ(stepsWhenOffered.front(), 40000);
-    EXPECT_EQ(progress.messageChances, 40000);
+#endif
 
-    fs::remove(obj);
-    fs::remove(mtl);
-    int offers = 0;
-    progress.onSaving = [&] {
-        if (++offers == 3) throw EWriteError();
+#ifdef _WIN32
+
+// Sharing, attributes, names and texts, as Windows has them.
+
+namespace {
+
+// A handle that another program holds on path.
+class HandleOfAnotherProgram {
+public:
+    HandleOfAnotherProgram(const fs::path& path, DWORD access, DWORD sharing)
+        : handle_(::CreateFileW(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr)) {}
+    ~HandleOfAnotherProgram() {
+        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    }
+    HandleOfAnotherProgram(const HandleOfAnotherProgram&) = delete;
+    HandleOfAnotherProgram& operator=(const HandleOfAnotherProgram&) = delete;
+    bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+// The read-only attribute.
+void SetReadOnly(const fs::path& path, bool readOnly) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    readOnly ? fs::perm_options::remove : fs::perm_options::add);
+}
+
+}  // namespace
+
+TEST_F(ConvertModelTest, ModelFailsWithTheSystemsCode) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    const struct {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {(folder / "a?b.mod").string(), "I/O error 123"},  // a character no file name may have
+        {"NUL", "File access denied"},                     // a device, not a file
+        {std::string("ant\xff.mod"), "I/O error 1113"},     // not UTF-8: no Unicode name
     };
-    EXPECT_THAT([&] { Convert(); }, ThrowsMessage<EWriteError>(StrEq("Stream write error")));
+    for (const auto& c : cases)
+        EXPECT_THAT([&] { ConvertModel(c.path, obj, mtl, 0, 100, progress); },
+                    ThrowsMessage<EInOutError>(StrEq(c.message)))
+            << c.path;
+
+    // A program that shares no reading keeps it from us.
+    HandleOfAnotherProgram exclusive(model, GENERIC_READ, 0);
+    ASSERT_TRUE(exclusive.Held());
+    EXPECT_THAT([&] { Convert(); }, ThrowsMessage<EInOutError>(StrEq("I/O error 32")));
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
 }
 
-TEST_F(ConvertModelTest, SecondRunInsideProgressDoesNotDisturbTheFirst) {
-    WriteFileBytes(model, ModelImage({TriangleSpec{}, SecondTriangle()}));
-    const std::string otherModel = (folder / "other.mod").string();
-    TriangleSpec other;
-    other.texName = "other";
-    WriteFileBytes(otherModel, ModelImage({other}));
-    bool nested = false;
-    progress.onMessages = [&] {
-        if (nested) return;
-        nested = true;
-        RecordingProgress inner;
-        EXPECT_EQ(ConvertModel(otherModel, (folder / "other.obj").string(), (folder / "other.mtl").string(), 0, 100,
-                               inner),
-                  1u);
-    };
-    EXPECT_EQ(Convert(), 2u);
-    EXPECT_THAT(ReadFileText(obj), testing::EndsWith("usemtl m1\r\nf 4/4 5/5 6/6\r\n"));
-    EXPECT_THAT(ReadFileText(mtl), testing::EndsWith("map_Kd ./textures/BODY.tga\r\n"));
-    EXPECT_THAT(ReadFileText(folder / "other.mtl"), testing::EndsWith("map_Kd ./textures/other.tga\r\n"));
+TEST_F(ConvertModelTest, ReadOnlyModelOrOneThatOthersHoldConverts) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    SetReadOnly(model, true);
+    EXPECT_EQ(Convert(), 1u);
+    SetReadOnly(model, false);
+
+    // Readers that share no writing, and writers that share it, let us read.
+    for (const DWORD access : {DWORD{GENERIC_READ}, DWORD{GENERIC_READ | GENERIC_WRITE}}) {
+        HandleOfAnotherProgram other(model, access, access == GENERIC_READ ? FILE_SHARE_READ
+                                                                           : FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_TRUE(other.Held());
+        EXPECT_EQ(Convert(), 1u);
+    }
 }
+
+TEST_F(ConvertModelTest, ReadOnlyOrBusyTargetIsNotReplaced) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    WriteFileBytes(obj, {'k', 'e', 'e', 'p'});
+    SetReadOnly(obj, true);
+    EXPECT_THAT([&] { Convert(); },
+                ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + obj + "\". " + kAccessDeniedText)));
+    EXPECT_EQ(ReadFileText(obj), "keep");
+    SetReadOnly(obj, false);
+
+    // A viewer that has the MTL open, sharing reading only: the OBJ is saved, the MTL kept.
+    WriteFileBytes(mtl, {'o', 'l', 'd'});
+    {
+        HandleOfAnotherProgram viewer(mtl, GENERIC_READ, FILE_SHARE_READ);
+        ASSERT_TRUE(viewer.Held());
+        EXPECT_THAT([&] { Convert(); },
+                    ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + mtl + "\". " + kFileInUseText)));
+    }
+    EXPECT_EQ(ReadFileText(mtl), "old");
+    EXPECT_THAT(ReadFileText(obj), testing::EndsWith("f 1/1 2/2 3/3\r\n"));
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ant.mod", "ant.mtl", "ant.obj"}));
+}
+
+TEST_F(ConvertModelTest, DeviceTargetIsWrittenInPlace) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    EXPECT_EQ(ConvertModel(model, "NUL", mtl, 0, 100, progress), 1u);
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ant.mod", "ant.mtl"}));
+}
+
+TEST_F(ConvertModelTest, NamesWithNonAsciiLettersConvert) {
+    const fs::path unicodeModel = folder / fs::path(u8"mod\u00e8le \u00fc\u65e5\u672c.mod");
+    const fs::path unicodeObj = folder / fs::path(u8"sortie \u00e9\u0436.obj");
+    const fs::path unicodeMtl = folder / fs::path(u8"sortie \u00e9\u0436.mtl");
+    WriteFileBytes(unicodeModel, ModelImage({TriangleSpec{}}));
+    const auto utf8 = [](const fs::path& path) {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
+    };
+    EXPECT_EQ(ConvertModel(utf8(unicodeModel), utf8(unicodeObj), utf8(unicodeMtl), 0, 100, progress), 1u);
+    EXPECT_THAT(ReadFileText(unicodeObj), testing::HasSubstr("\r\nmtllib sortie \xc3\xa9\xd0\xb6.mtl\r\n"));
+    EXPECT_THAT(ReadFileText(unicodeMtl), testing::StartsWith("# .mtl file created by velmora by Quillex\r\n"));
+
+    const std::string missing = utf8(folder / fs::path(u8"\u00e9\u00e9.mod"));
+    EXPECT_THAT([&] { ConvertModel(missing, obj, mtl, 0, 100, progress); },
+                ThrowsMessage<EInOutError>(StrEq("File not found")));
+    const std::string noFolder = utf8(folder / fs::path(u8"\u00e9") / "ant.obj");
+    EXPECT_THAT([&] { ConvertModel(utf8(unicodeModel), noFolder, mtl, 0, 100, progress); },
+                ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + noFolder + "\". " + kNoSuchFolderText)));
+}
+
+TEST_F(ConvertModelTest, DriveRelativeNamesSeparateAtTheColon) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    const std::string drive = folder.root_name().string();  // "C:"
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    const auto converted = ConvertModel(drive + "ant.mod", drive + "out.obj", drive + "out.mtl", 0, 100, progress);
+    fs::current_path(previous);
+    EXPECT_EQ(converted, 1u);
+    EXPECT_THAT(ReadFileText(folder / "out.obj"), testing::HasSubstr("\r\nmtllib out.mtl\r\n"));
+    EXPECT_TRUE(fs::exists(folder / "out.mtl"));
+}
+
+TEST_F(ConvertModelTest, ObjAndMtlNamesDifferingInCaseOrSlashAreTheSameFile) {
+    const std::string missingModel = (folder / "missing.mod").string();
+    const std::string lower = (folder / "ant.mtl").string();
+    for (const std::string& other : {(folder / "ANT.MTL").string(), (folder / "ant.mtl").generic_string(),
+                                     (folder / "x" / ".." / "Ant.Mtl").string()})
+        EXPECT_THAT([&] { ConvertModel(missingModel, other, lower, 0, 100, progress); },
+                    ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + lower +
+                                                       "\". The OBJ file and the MTL file would be the same file")))
+            << other;
+}
+
+TEST(SystemErrorText, IsTheSystemsTextWithoutTheFullStop) {
+    const struct {
+        int code;
+        std::string text;
+    } cases[] = {
+        {2, SystemText("The system cannot find the file specified", "File not found")},
+        {5, SystemText("Access is denied", "Access denied")},
+        {32, SystemText("The process cannot access the file because it is being used by another process",
+                        "Sharing violation")},
+        {112, SystemText("There is not enough space on the disk", "Disk full")},
+        {0x7ffffff0, ""},  // no text for this code
+    };
+    for (const auto& c : cases) EXPECT_EQ(SystemErrorText(c.code), c.text) << c.code;
+}
+
+#endif

@@ -1,7 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 
@@ -52,22 +59,37 @@ TEST_F(FaultInjection, ModelCutAtAnyByteIsAShortRead) {
 }
 
 TEST_F(FaultInjection, SpecialFilesAsModelAreRefusedWithoutWaiting) {
+#ifdef _WIN32
+    const fs::path pipe = R"(\\.\pipe\velmora-test-)" + std::to_string(::GetCurrentProcessId());
+    const HANDLE server = ::CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0,
+                                             nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const fs::path specialFiles[] = {pipe, fs::path("NUL")};
+#else
     const fs::path pipe = folder / "pipe.mod";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    for (const fs::path& model : {pipe, fs::path("/dev/zero"), fs::path("/dev/null")})
+    const fs::path specialFiles[] = {pipe, fs::path("/dev/zero"), fs::path("/dev/null")};
+#endif
+    for (const fs::path& model : specialFiles)
         EXPECT_THAT([&] { Convert(model, folder / "out.obj"); },
                     ThrowsMessage<EInOutError>(StrEq("File access denied")))
             << model;
+#ifdef _WIN32
+    ::CloseHandle(server);
+#endif
 }
 
 TEST_F(FaultInjection, UnusualNamesConvert) {
     const auto image = ModelImage({TriangleSpec{}});
     const std::string names[] = {
         "with space.mod",
-        "with \"quotes\" and 'apostrophes'.mod",
+        "with 'apostrophes' and [brackets].mod",
         "\xC3\xBC\xC3\xA9\xE6\xA8\xA1\xE5\x9E\x8B.mod",  // non-ASCII letters in UTF-8
-        std::string(251, 'n') + ".mod",                 // the longest name a folder entry takes
+#ifndef _WIN32
+        "with \"quotes\".mod",
+        std::string(251, 'n') + ".mod",  // the longest name a folder entry takes
         "back\\slash.mod",
+#endif
     };
     for (const std::string& name : names) {
         const fs::path model = folder / name;
@@ -79,6 +101,8 @@ TEST_F(FaultInjection, UnusualNamesConvert) {
     }
 }
 
+#ifndef _WIN32
+// Windows limits the whole path rather than each name, and words it differently.
 TEST_F(FaultInjection, NamesTooLongAreRefused) {
     const fs::path model = folder / "ant.mod";
     WriteFileBytes(model, ModelImage({TriangleSpec{}}));
@@ -89,3 +113,4 @@ TEST_F(FaultInjection, NamesTooLongAreRefused) {
                 ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + tooLong.string() + "\". File name too long")));
     EXPECT_EQ(EntryCount(), 1u);
 }
+#endif

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "errors.h"
+#include "model_image.h"
 
 using testing::StrEq;
 using testing::ThrowsMessage;
@@ -43,6 +44,17 @@ TEST(ReadRangeNumber, BeyondSingleRangeOverflows) {
         EXPECT_THAT([text] { ReadRangeNumber(text, "."); },
                     ThrowsMessage<EOverflow>(StrEq("Floating point overflow")))
             << text;
+}
+
+TEST(ReadRangeNumber, RoundsToExtendedPrecisionFirst) {
+    // 1 + 2^-24 + 2^-60: above the halfway point between 1 and the next single,
+    // as extended precision still shows; a double would round it onto that point.
+    EXPECT_EQ(ReadRangeNumber("1.000000059604644776257986737988403547205962240695953369140625", "."),
+              FloatFromBits(0x3f800001));
+    // 1 + 2^-24 + 2^-70: extended precision rounds it onto the halfway point,
+    // which then goes to the even single.
+    EXPECT_EQ(ReadRangeNumber("1.0000000596046447753914720329472543003390683225006796419620513916015625", "."),
+              FloatFromBits(0x3f800000));
 }
 
 TEST(ReadRangeNumber, NegativeZeroKeepsItsSign) {

@@ -1,0 +1,278 @@
+#include "file_system.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <random>
+
+#include "errors.h"
+
+namespace {
+
+// The only codes turned into another: the rest are shown as the system's own.
+constexpr int kDiskFull = 101;
+
+// The most one ReadFile or WriteFile call is asked for; a DWORD counts the bytes.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+int InOutCode(DWORD error) {
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return kDiskFull;
+    default: return static_cast<int>(error);
+    }
+}
+
+HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The UTF-16 form of a UTF-8 path; false when the bytes are not UTF-8.
+bool WidePath(const std::string& path, std::wstring& wide) {
+    wide.clear();
+    if (path.empty()) return true;
+    if (path.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    const int size = static_cast<int>(path.size());
+    const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+    if (length <= 0) return false;
+    wide.resize(static_cast<std::size_t>(length));
+    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), length) == length;
+}
+
+std::string Utf8(std::wstring_view text) {
+    if (text.empty()) return std::string();
+    const int size = static_cast<int>(text.size());
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return std::string();
+    std::string result(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), length, nullptr, nullptr);
+    return result;
+}
+
+// The absolute form of path as the system resolves it ("." and "..", either
+// slash, the current folder of a drive); the input when that fails.
+std::wstring FullPath(const std::wstring& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return path;
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);
+    }
+}
+
+// The folder part of an absolute path, with its separator.
+std::wstring FolderOf(const std::wstring& fullPath) {
+    const auto last = fullPath.find_last_of(L"\\/:");
+    return last == std::wstring::npos ? std::wstring() : fullPath.substr(0, last + 1);
+}
+
+class ScopedHandle {
+public:
+    explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
+    ~ScopedHandle() { Close(); }
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+
+    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle_; }
+    void Reset(HANDLE handle) {
+        Close();
+        handle_ = handle;
+    }
+    // False when the system reports a late failure.
+    bool Close() {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return handle == INVALID_HANDLE_VALUE || ::CloseHandle(handle);
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// Volume serial number and file index: the identity of an existing file
+// under any of its names.
+struct FileIdentity {
+    std::uint64_t volume = 0, file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+bool IdentityOf(HANDLE handle, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle, &info)) return false;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    return true;
+}
+
+// Without any access, so that neither sharing nor permissions stand in the way.
+bool IdentityOf(const std::wstring& path, FileIdentity& identity) {
+    ScopedHandle file(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file.Valid() && IdentityOf(file.Get(), identity);
+}
+
+bool WriteAll(HANDLE file, const ContentSource& content) {
+    for (std::string_view piece = content(); !piece.empty(); piece = content()) {
+        while (!piece.empty()) {
+            const DWORD size = static_cast<DWORD>(std::min(piece.size(), kMaxTransfer));
+            DWORD written = 0;
+            if (!::WriteFile(file, piece.data(), size, &written, nullptr) || written == 0) return false;
+            piece.remove_prefix(written);
+        }
+    }
+    return true;
+}
+
+// A temporary file that is removed unless it was moved into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::wstring& folder) : file_(INVALID_HANDLE_VALUE) {
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ = folder + L".velmora-" + std::to_wstring(random()) + L".tmp";
+            file_.Reset(::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr));
+            error_ = file_.Valid() ? ERROR_SUCCESS : ::GetLastError();
+            if (error_ != ERROR_FILE_EXISTS && error_ != ERROR_ALREADY_EXISTS) break;
+        }
+        if (!file_.Valid()) path_.clear();
+    }
+    ~TemporaryFile() {
+        file_.Close();
+        if (!path_.empty()) ::DeleteFileW(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool Valid() const { return file_.Valid(); }
+    DWORD Error() const { return error_; }
+    HANDLE Get() const { return file_.Get(); }
+    const std::wstring& Path() const { return path_; }
+    bool Close() { return file_.Close(); }
+    void Keep() { path_.clear(); }
+
+private:
+    std::wstring path_;
+    ScopedHandle file_;
+    DWORD error_ = ERROR_SUCCESS;
+};
+
+}  // namespace
+
+InputFile::InputFile(const std::string& path) : handle_(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) {
+    std::wstring widePath;
+    if (!WidePath(path, widePath)) throw EInOutError(ERROR_NO_UNICODE_TRANSLATION);
+    // Read access only, so a read-only model converts; other programs may go on
+    // reading and writing it, but nobody deletes or renames it meanwhile.
+    const HANDLE file = ::CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw EInOutError(InOutCode(::GetLastError()));
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    // Devices and pipes ("CON", "\\.\pipe\...") would block or never end.
+    FileIdentity identity;
+    if (::GetFileType(file) != FILE_TYPE_DISK || !IdentityOf(file, identity)) {
+        ::CloseHandle(file);
+        throw EInOutError(ERROR_ACCESS_DENIED);
+    }
+    volume_ = identity.volume;
+    fileId_ = identity.file;
+}
+
+InputFile::~InputFile() { ::CloseHandle(Handle(handle_)); }
+
+std::size_t InputFile::ReadSome(unsigned char* buffer, std::size_t size) {
+    DWORD count = 0;
+    if (!::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &count, nullptr)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
+        throw EInOutError(InOutCode(error));
+    }
+    return count;
+}
+
+bool InputFile::IsSameFileAs(const std::string& path) const {
+    std::wstring widePath;
+    FileIdentity identity;
+    return WidePath(path, widePath) && IdentityOf(widePath, identity) &&
+           identity == FileIdentity{volume_, fileId_};
+}
+
+void SaveFileContent(const std::string& path, const ContentSource& content, const InputFile& openModel) {
+    std::wstring target;
+    if (!WidePath(path, target)) throw EFCreateError(path, SystemErrorText(ERROR_NO_UNICODE_TRANSLATION));
+    // The open model refuses writers through the sharing rules below; asking
+    // first also covers file systems that do not enforce them.
+    if (openModel.IsSameFileAs(path)) throw EFCreateError(path, SystemErrorText(ERROR_SHARING_VIOLATION));
+
+    // Asking for the existing target as its only writer lets the system refuse
+    // what it would refuse to a program writing the file in place: a file in
+    // use (the model too, which is open), a read-only file, a folder.
+    ScopedHandle existing(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!existing.Valid()) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) throw EFCreateError(path, SystemErrorText(static_cast<int>(error)));
+    } else if (::GetFileType(existing.Get()) != FILE_TYPE_DISK) {
+        // Devices ("NUL") and pipes hold no content to protect: written in place.
+        const bool written = WriteAll(existing.Get(), content);
+        if (!existing.Close() || !written) throw EWriteError();
+        return;
+    }
+    existing.Close();
+    // The read-only attribute is the user's refusal, even to a process whose
+    // rights would let it write (Wine running as root).
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        throw EFCreateError(path, SystemErrorText(ERROR_ACCESS_DENIED));
+
+    TemporaryFile temporary(FolderOf(FullPath(target)));
+    if (!temporary.Valid()) throw EFCreateError(path, SystemErrorText(static_cast<int>(temporary.Error())));
+    if (!WriteAll(temporary.Get(), content)) throw EWriteError();
+    if (!temporary.Close()) throw EWriteError();
+    if (!::MoveFileExW(temporary.Path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw EFCreateError(path, SystemErrorText(static_cast<int>(::GetLastError())));
+    temporary.Keep();
+}
+
+bool PathsNameSameFile(const std::string& first, const std::string& second) {
+    if (first == second) return true;
+    std::wstring a, b;
+    if (!WidePath(first, a) || !WidePath(second, b)) return false;
+    a = FullPath(a);
+    b = FullPath(b);
+    // File names on Windows ignore letter case.
+    if (::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+        CSTR_EQUAL)
+        return true;
+    FileIdentity identityA, identityB;
+    return IdentityOf(a, identityA) && IdentityOf(b, identityB) && identityA == identityB;
+}
+
+void AdviseLargePages(void* block, std::size_t size) {
+    // Large pages on Windows need a privilege and must be asked for when the
+    // memory is reserved; there is nothing to advise afterwards.
+    (void)block;
+    (void)size;
+}
+
+std::string SystemErrorText(int code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
+        static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text = length ? Utf8(std::wstring_view(buffer, length)) : std::string();
+    ::LocalFree(buffer);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.'))
+        text.pop_back();
+    return text;
+}
