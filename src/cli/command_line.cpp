@@ -2,11 +2,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string_view>
 
 #include "errors.h"
+#include "file_names.h"
 #include "range_text.h"
 #include "version.h"
 
@@ -62,6 +65,20 @@ int ReportUsageError(std::ostream& err, std::string_view message) {
     return kExitUsage;
 }
 
+// CLI11's own folder check, with the name read as UTF-8: CLI11 hands it to
+// the system in the narrow code page, which on Windows is not UTF-8.
+CLI::Validator ExistingFolder() {
+    return CLI::Validator(
+        [](std::string& path) {
+            std::error_code error;
+            const auto status = std::filesystem::status(std::u8string(path.begin(), path.end()), error);
+            if (error || !std::filesystem::exists(status)) return "Directory does not exist: " + path;
+            if (!std::filesystem::is_directory(status)) return "Directory is actually a file: " + path;
+            return std::string();
+        },
+        "");
+}
+
 }  // namespace
 
 CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -84,7 +101,7 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
     app.add_option("-d,--out-dir", options.outDir,
                    "Folder for the outputs of one or many models\n(default: the current folder)")
         ->type_name("DIR")
-        ->check(CLI::Validator(CLI::ExistingDirectory).description(""))
+        ->check(ExistingFolder())
         ->excludes(output);
     app.add_option("-r,--range", range,
                    "Convert only triangles whose range value lies\nin [LO, HI] (default: 0 100)")
@@ -103,6 +120,13 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
         if (!range.empty()) {
             options.lowerBound = RangeBound(range[0], "LO");
             options.upperBound = RangeBound(range[1], "HI");
+        }
+        // Windows takes the slash as a separator too, but the file-name rules
+        // that name the MTL file and the outputs take only the backslash.
+        if constexpr (kHostPathStyle == PathStyle::Windows) {
+            std::vector<std::string*> paths{&options.output, &options.outDir};
+            for (std::string& model : options.models) paths.push_back(&model);
+            for (std::string* path : paths) std::replace(path->begin(), path->end(), '/', '\\');
         }
     } catch (const CLI::CallForHelp&) {
         out << app.help();

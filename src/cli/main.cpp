@@ -1,5 +1,9 @@
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -8,6 +12,8 @@
 #endif
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "command_line.h"
 #include "model_batch.h"
@@ -38,9 +44,33 @@ bool StderrIsTerminal() {
 #endif
 }
 
-}  // namespace
+#ifdef _WIN32
+std::string Utf8(const wchar_t* text) {
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1) return std::string();
+    std::string result(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), length, nullptr, nullptr);
+    result.pop_back();  // the terminating zero
+    return result;
+}
 
-int main(int argc, char* argv[]) {
+// Messages carry paths in UTF-8; the console shows them as such while the
+// program runs and goes back to its own code page afterwards.
+class Utf8Console {
+public:
+    Utf8Console() : previous_(::GetConsoleOutputCP()) { ::SetConsoleOutputCP(CP_UTF8); }
+    ~Utf8Console() {
+        if (previous_ != 0) ::SetConsoleOutputCP(previous_);
+    }
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+
+private:
+    UINT previous_;
+};
+#endif
+
+int Run(int argc, const char* const* argv) {
     const CommandLine commandLine = ReadCommandLine(argc, argv, std::cout, std::cerr);
     if (!commandLine.options) return commandLine.exitStatus;
     const CliOptions& options = *commandLine.options;
@@ -50,3 +80,21 @@ int main(int argc, char* argv[]) {
     ProgressDisplay progress(showProgress ? &std::cerr : nullptr, options.models.size());
     return ConvertModels(options, progress, std::cout, std::cerr);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The UTF-16 command line: the narrow one of Windows is in the ANSI code page,
+// which cannot hold every file name. Paths go on as UTF-8, as the core takes them.
+int wmain(int argc, wchar_t* argv[]) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(Utf8(argv[i]));
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+    pointers.push_back(nullptr);
+    const Utf8Console console;
+    return Run(argc, pointers.data());
+}
+#else
+int main(int argc, char* argv[]) { return Run(argc, argv); }
+#endif
