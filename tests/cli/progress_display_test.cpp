@@ -5,8 +5,9 @@
 
 #include <sstream>
 
+#include "full_match.h"
+
 using namespace std::chrono_literals;
-using testing::MatchesRegex;
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST_F(ProgressDisplayTest, LargeModelMovesTheBarWhileItRuns) {
     const std::string text = terminal.str();
     EXPECT_GT(std::count(text.begin(), text.end(), '\r'), 10);
     EXPECT_THAT(text.substr(text.rfind('\r') + 1),
-                MatchesRegex("\\[###########\\.+\\] 4[0-9]%  model 1/1  triangles 4[0-9]{4}/100000"));
+                FullyMatches("\\[###########\\.+\\] 4[0-9]%  model 1/1  triangles 4[0-9]{4}/100000"));
 }
 
 TEST_F(ProgressDisplayTest, NothingIsDrawnWithoutATerminal) {

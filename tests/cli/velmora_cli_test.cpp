@@ -3,9 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -14,17 +21,22 @@
 #include <vector>
 
 #include "convert_model.h"
+#include "full_match.h"
 #include "model_image.h"
 
 namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
-using testing::MatchesRegex;
 
 namespace {
 
 constexpr const char* kCliPath = VELMORA_CLI_PATH;
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
 constexpr const char* kHelpHint = "Try 'velmora-cli --help' for more information.\n";
 
 struct CliRun {
@@ -43,6 +55,50 @@ TriangleSpec Triangle(float rangeValue) {
     spec.rangeValue = rangeValue;
     return spec;
 }
+
+// Paths are UTF-8 here, which Windows does not take for narrow text.
+fs::path Utf8Path(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
+
+// A path as the program reports it: Windows turns slashes into backslashes.
+std::string Reported(std::string path) {
+    if (kWindows) std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+#ifdef _WIN32
+// The system's text for an error: Wine words it its own way, English Windows so.
+std::string SystemText(const char* windows, const char* wine) {
+    static const bool underWine =
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return underWine ? wine : windows;
+}
+
+std::wstring Wide(const std::string& utf8) { return Utf8Path(utf8).wstring(); }
+
+// One argument of a command line, quoted by the C runtime's rules.
+std::wstring Quoted(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L'"';
+}
+
+// Text-mode output on Windows ends its lines in CR LF.
+std::string WithoutCarriageReturns(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+#endif
 
 int FaceCount(const std::string& obj) {
     int faces = 0;
@@ -66,6 +122,44 @@ protected:
         fs::remove_all(captures);
     }
 
+#ifdef _WIN32
+    // Runs the program in folder. It lies beside the test program.
+    CliRun Run(const std::vector<std::string>& args) {
+        const fs::path outPath = captures / "stdout", errPath = captures / "stderr";
+        wchar_t self[MAX_PATH];
+        const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        const fs::path program = fs::path(std::wstring(self, length)).parent_path() / kCliPath;
+        std::wstring commandLine = Quoted(program.wstring());
+        for (const std::string& arg : args) commandLine += L" " + Quoted(Wide(arg));
+
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        const HANDLE out = ::CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE err = ::CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = INVALID_HANDLE_VALUE;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        PROCESS_INFORMATION process{};
+        CliRun run;
+        if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                             &startup, &process)) {
+            ::WaitForSingleObject(process.hProcess, INFINITE);
+            DWORD exitCode = 0;
+            if (::GetExitCodeProcess(process.hProcess, &exitCode)) run.exitStatus = static_cast<int>(exitCode);
+            ::CloseHandle(process.hThread);
+            ::CloseHandle(process.hProcess);
+        }
+        ::CloseHandle(out);
+        ::CloseHandle(err);
+        run.out = WithoutCarriageReturns(ReadFileText(outPath));
+        run.err = WithoutCarriageReturns(ReadFileText(errPath));
+        return run;
+    }
+#else
     // Runs the program in folder, with HOME there too.
     CliRun Run(const std::vector<std::string>& args) {
         const fs::path outPath = captures / "stdout", errPath = captures / "stderr";
@@ -92,18 +186,20 @@ protected:
         return run;
     }
 
+#endif
+
     void WriteModel(const std::string& path, const std::vector<unsigned char>& image) {
-        fs::create_directories((folder / path).parent_path());
-        WriteFileBytes(folder / path, image);
+        fs::create_directories((folder / Utf8Path(path)).parent_path());
+        WriteFileBytes(folder / Utf8Path(path), image);
     }
 
-    std::string Text(const std::string& path) const { return ReadFileText(folder / path); }
+    std::string Text(const std::string& path) const { return ReadFileText(folder / Utf8Path(path)); }
 
     // Every file below folder, as sorted relative paths.
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(folder))
-            if (!entry.is_directory()) names.push_back(fs::relative(entry.path(), folder).string());
+            if (!entry.is_directory()) names.push_back(fs::relative(entry.path(), folder).generic_string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -154,7 +250,7 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
 
     const CliRun version = Run({"--version"});
     EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_THAT(version.out, MatchesRegex("velmora-cli [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+    EXPECT_THAT(version.out, FullyMatches("velmora-cli [0-9]+\\.[0-9]+\\.[0-9]+\n"));
 }
 
 TEST_F(CliTest, OneModelToOutputWithMtlBesideIt) {
@@ -219,7 +315,8 @@ TEST_F(CliTest, ExistingObjNeedsForce) {
 
     const CliRun refused = Run({"-d", "out", "ant.mod"});
     EXPECT_EQ(refused.exitStatus, 1);
-    EXPECT_EQ(refused.err, "velmora-cli: ant.mod: File \"out/ant.obj\" already exists; --force replaces it\n");
+    EXPECT_EQ(refused.err, "velmora-cli: ant.mod: File \"" + Reported("out/ant.obj") +
+                               "\" already exists; --force replaces it\n");
     EXPECT_EQ(refused.out, "Models converted: 0, nothing in range: 0, failed: 1. Triangles written: 0.\n");
     EXPECT_EQ(Text("out/ant.obj"), "old");
     EXPECT_THAT(Files(), ElementsAre("ant.mod", "out/ant.obj"));
@@ -281,8 +378,13 @@ TEST_F(CliTest, FailureToCreateTheOutputNamesTheFile) {
     WriteModel("ant.mod", ModelImage({Triangle(0)}));
     const CliRun run = Run({"-o", "nowhere/ant.obj", "ant.mod"});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err,
-              "velmora-cli: ant.mod: Cannot create file \"nowhere/ant.obj\". No such file or directory\n");
+#ifdef _WIN32
+    const std::string noSuchFolder = SystemText("The system cannot find the path specified", "Path not found");
+#else
+    const std::string noSuchFolder = "No such file or directory";
+#endif
+    EXPECT_EQ(run.err, "velmora-cli: ant.mod: Cannot create file \"" + Reported("nowhere/ant.obj") + "\". " +
+                           noSuchFolder + "\n");
 }
 
 TEST_F(CliTest, SecondModelWithTheSameObjNameIsRefused) {
@@ -292,8 +394,8 @@ TEST_F(CliTest, SecondModelWithTheSameObjNameIsRefused) {
     for (const char* force : {"--quiet", "--force"}) {
         const CliRun run = Run({force, "-d", "out", "x/ant.mod", "y/ant.mod"});
         EXPECT_EQ(run.exitStatus, 1) << force;
-        EXPECT_EQ(run.err,
-                  "velmora-cli: y/ant.mod: File \"out/ant.obj\" is already the output of \"x/ant.mod\"\n");
+        EXPECT_EQ(run.err, "velmora-cli: " + Reported("y/ant.mod") + ": File \"" + Reported("out/ant.obj") +
+                               "\" is already the output of \"" + Reported("x/ant.mod") + "\"\n");
         // The first model's output, one triangle, is untouched.
         EXPECT_THAT(Text("out/ant.obj"), testing::EndsWith("\r\nf 1/1 2/2 3/3\r\n"));
         fs::remove_all(folder / "out");
@@ -357,9 +459,21 @@ TEST_F(CliTest, WritesTheBytesOfConvertModel) {
         args.insert(args.end(), c.rangeArgs.begin(), c.rangeArgs.end());
         ASSERT_EQ(Run(args).exitStatus, 0);
         NoProgress progress;
-        ConvertModel((folder / "models/ant.mod").string(), (folder / "core/ant.obj").string(),
-                     (folder / "core/ant.mtl").string(), c.lower, c.upper, progress);
+        ConvertModel((folder / "models" / "ant.mod").string(), (folder / "core" / "ant.obj").string(),
+                     (folder / "core" / "ant.mtl").string(), c.lower, c.upper, progress);
         EXPECT_EQ(Text("cli/ant.obj"), Text("core/ant.obj")) << c.lower;
         EXPECT_EQ(Text("cli/ant.mtl"), Text("core/ant.mtl")) << c.lower;
     }
+}
+
+TEST_F(CliTest, NamesWithNonAsciiLettersConvert) {
+    const std::string model = "mod\xc3\xa8les/\xc3\xbc\xe6\xa8\xa1\xe5\x9e\x8b.mod";  // "modèles/ü模型.mod"
+    WriteModel(model, ModelImage({Triangle(0)}));
+    const std::string outDir = "\xc3\xa9\xd0\xb6";  // "éж"
+    fs::create_directories(folder / Utf8Path(outDir));
+    const CliRun run = Run({"-d", outDir, model, "missing-\xc3\xa9.mod"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "velmora-cli: missing-\xc3\xa9.mod: File not found\n");
+    EXPECT_THAT(Text(outDir + "/\xc3\xbc\xe6\xa8\xa1\xe5\x9e\x8b.obj"),
+                HasSubstr("\r\nmtllib \xc3\xbc\xe6\xa8\xa1\xe5\x9e\x8b.mtl\r\n"));
 }
