@@ -5,6 +5,7 @@
 // Usage: convert_benchmark [triangles] [folder]
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 7;
 
 struct NoProgress : ConversionProgress {
     void SetMaximum(std::int32_t maximum) override { ThrowIfProgressMaximumInvalid(maximum); }
@@ -30,14 +32,15 @@ struct NoProgress : ConversionProgress {
     void ProcessMessages() override {}
 };
 
-template <typename Work>
-double MedianSeconds(Work work) {
-    std::vector<double> times;
-    for (int i = 0; i < kRepetitions; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+double Seconds(const std::function<void()>& work) {
+    // Each run starts with no dirty pages left to write back from the one before.
+    ::sync();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -77,23 +80,31 @@ int main(int argc, char** argv) {
     WriteSyntheticModel(model.string(), triangles, 1);
 
     NoProgress progress;
-    const double convert = MedianSeconds([&] { ConvertModel(model, obj, mtl, 0, 100, progress); });
-    const double peak = PeakMegabytes();
+    const auto convert = [&] { ConvertModel(model, obj, mtl, 0, 100, progress); };
+    convert();  // warm-up; also tells the output size
     const auto objSize = fs::file_size(obj), mtlSize = fs::file_size(mtl);
-    const double outputMegabytes = static_cast<double>(objSize + mtlSize) / (1 << 20);
-
-    const double floor = MedianSeconds([&] {
+    const auto floor = [&] {
         ReadWhole(model);
         WriteBytes(folder / "floor.obj", objSize);
         WriteBytes(folder / "floor.mtl", mtlSize);
-    });
+    };
+
+    // The two take turns, so that a drift of the machine's speed hits both alike.
+    std::vector<double> convertTimes, floorTimes;
+    for (int i = 0; i < kRepetitions; ++i) {
+        convertTimes.push_back(Seconds(convert));
+        floorTimes.push_back(Seconds(floor));
+    }
+    const double convertSeconds = Median(convertTimes), floorSeconds = Median(floorTimes);
+    const double peak = PeakMegabytes();
+    const double outputMegabytes = static_cast<double>(objSize + mtlSize) / (1 << 20);
 
     std::printf("triangles            %u\n", triangles);
     std::printf("input                %.1f MB\n", static_cast<double>(fs::file_size(model)) / (1 << 20));
     std::printf("output (OBJ + MTL)   %.1f MB\n", outputMegabytes);
-    std::printf("conversion           %.3f s (median of %d)\n", convert, kRepetitions);
-    std::printf("I/O floor            %.3f s (median of %d)\n", floor, kRepetitions);
-    std::printf("ratio                %.2f (target at most 4.0)\n", convert / floor);
+    std::printf("conversion           %.3f s (median of %d)\n", convertSeconds, kRepetitions);
+    std::printf("I/O floor            %.3f s (median of %d)\n", floorSeconds, kRepetitions);
+    std::printf("ratio                %.2f (target at most 4.0)\n", convertSeconds / floorSeconds);
     std::printf("peak memory          %.1f MB (target at most %.1f MB = 1.15 x output + 64 MB)\n", peak,
                 1.15 * outputMegabytes + 64);
     fs::remove_all(folder);
