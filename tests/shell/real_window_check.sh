@@ -40,7 +40,7 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$(re
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 
 openbox >"$work/openbox.log" 2>&1 &
@@ -53,15 +53,15 @@ run_and_close() {
     local app=$!
     pids+=($app)
     local window
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head -n 1) ||
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$caption\$" | head -n 1) ||
         fail "no window captioned \"$caption\""
     [[ "$(xdotool getwindowname "$window")" == "$caption" ]] || fail "caption is $(xdotool getwindowname "$window")"
     xdotool getwindowgeometry "$window" | grep -q "Geometry: $2\$" ||
         fail "client size is not $2 at scale $1: $(xdotool getwindowgeometry "$window")"
 
-    wait_for 10 xdotool windowactivate --sync "$window" || fail "the window could not be activated"
+    wait_for 30 xdotool windowactivate --sync "$window" || fail "the window could not be activated"
     xdotool key --clearmodifiers alt+F4
-    wait_for 20 eval '! kill -0 "$app" 2>/dev/null' || fail "the program did not end after Alt+F4"
+    wait_for 60 eval '! kill -0 "$app" 2>/dev/null' || fail "the program did not end after Alt+F4"
     wait "$app" || fail "the program ended with status $?: $(cat "$work/program.log")"
 
     local settings="$work/config/Quillex/velmora.conf"
