@@ -41,12 +41,6 @@ constexpr int kFolderModels = 300;
 constexpr std::uint32_t kFewestTriangles = 100, kMostTriangles = 750;
 constexpr std::uint32_t kLargeModelTriangles = 1000000;
 
-struct NoProgress : ConversionProgress {
-    void SetMaximum(std::int32_t maximum) override { ThrowIfProgressMaximumInvalid(maximum); }
-    void Step() override {}
-    void ProcessMessages() override {}
-};
-
 struct Work {
     const char* name;
     std::vector<fs::path> models;
@@ -78,7 +72,7 @@ Sample Time(int who, Action action) {
 }
 
 void ConvertWithCore(const Work& work, const fs::path& outDir) {
-    NoProgress progress;
+    SilentProgress progress;
     for (const fs::path& model : work.models) {
         const fs::path obj = outDir / model.filename().replace_extension(".obj");
         const fs::path mtl = outDir / model.filename().replace_extension(".mtl");

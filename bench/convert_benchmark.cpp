@@ -26,12 +26,6 @@ namespace {
 
 constexpr int kRepetitions = 7;
 
-struct NoProgress : ConversionProgress {
-    void SetMaximum(std::int32_t maximum) override { ThrowIfProgressMaximumInvalid(maximum); }
-    void Step() override {}
-    void ProcessMessages() override {}
-};
-
 double Seconds(const std::function<void()>& work) {
     // Each run starts with no dirty pages left to write back from the one before.
     ::sync();
@@ -79,7 +73,7 @@ int main(int argc, char** argv) {
     const fs::path model = folder / "big.mod", obj = folder / "big.obj", mtl = folder / "big.mtl";
     WriteSyntheticModel(model.string(), triangles, 1);
 
-    NoProgress progress;
+    SilentProgress progress;
     const auto convert = [&] { ConvertModel(model, obj, mtl, 0, 100, progress); };
     convert();  // warm-up; also tells the output size
     const auto objSize = fs::file_size(obj), mtlSize = fs::file_size(mtl);

@@ -33,12 +33,6 @@ namespace {
 
 constexpr int kRepetitions = 9;
 
-struct NoProgress : ConversionProgress {
-    void SetMaximum(std::int32_t maximum) override { ThrowIfProgressMaximumInvalid(maximum); }
-    void Step() override {}
-    void ProcessMessages() override {}
-};
-
 // Answers the open dialog with the model and the save dialog with the OBJ;
 // every box is closed at once.
 class ScriptedUser : public DesktopPlatform {
@@ -120,7 +114,7 @@ int main(int argc, char** argv) {
     ticker.start(1);
 
     // The two kinds of run take turns, so that both see the same load on the machine.
-    NoProgress progress;
+    SilentProgress progress;
     Series core, throughWindow;
     double longestGap = 0;
     int gaps = 0, gapsOver50 = 0;

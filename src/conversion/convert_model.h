@@ -23,6 +23,14 @@ public:
 // Throws EInvalidOperation "TProgressBar property out of range" for a negative maximum.
 void ThrowIfProgressMaximumInvalid(std::int32_t maximum);
 
+// Progress that shows nothing; its maximum is checked as a progress bar would.
+class SilentProgress : public ConversionProgress {
+public:
+    void SetMaximum(std::int32_t maximum) override { ThrowIfProgressMaximumInvalid(maximum); }
+    void Step() override {}
+    void ProcessMessages() override {}
+};
+
 // Converts the triangles of the model whose range value lies in
 // [lowerBound, upperBound] into an OBJ file and its MTL library; returns how
 // many were converted. Nothing is written when that is 0. Throws EInOutError,

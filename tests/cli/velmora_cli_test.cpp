@@ -106,12 +106,6 @@ int FaceCount(const std::string& obj) {
     return faces;
 }
 
-struct NoProgress : ConversionProgress {
-    void SetMaximum(std::int32_t maximum) override { ThrowIfProgressMaximumInvalid(maximum); }
-    void Step() override {}
-    void ProcessMessages() override {}
-};
-
 class CliTest : public testing::Test {
 protected:
     fs::path folder = FreshTempFolder("cli");
@@ -458,7 +452,7 @@ TEST_F(CliTest, WritesTheBytesOfConvertModel) {
         std::vector<std::string> args{"-f", "-q", "-d", "cli", "models/ant.mod"};
         args.insert(args.end(), c.rangeArgs.begin(), c.rangeArgs.end());
         ASSERT_EQ(Run(args).exitStatus, 0);
-        NoProgress progress;
+        SilentProgress progress;
         ConvertModel((folder / "models" / "ant.mod").string(), (folder / "core" / "ant.obj").string(),
                      (folder / "core" / "ant.mtl").string(), c.lower, c.upper, progress);
         EXPECT_EQ(Text("cli/ant.obj"), Text("core/ant.obj")) << c.lower;

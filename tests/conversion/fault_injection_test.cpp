@@ -22,16 +22,10 @@ using testing::ThrowsMessage;
 
 namespace {
 
-struct NoProgress : ConversionProgress {
-    void SetMaximum(std::int32_t maximum) override { ThrowIfProgressMaximumInvalid(maximum); }
-    void Step() override {}
-    void ProcessMessages() override {}
-};
-
 class FaultInjection : public testing::Test {
 protected:
     fs::path folder = FreshTempFolder("faults");
-    NoProgress progress;
+    SilentProgress progress;
 
     void TearDown() override { fs::remove_all(folder); }
 

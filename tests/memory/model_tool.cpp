@@ -12,16 +12,6 @@
 #include "convert_model.h"
 #include "model_generator.h"
 
-namespace {
-
-struct NoProgress : ConversionProgress {
-    void SetMaximum(std::int32_t maximum) override { ThrowIfProgressMaximumInvalid(maximum); }
-    void Step() override {}
-    void ProcessMessages() override {}
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     try {
@@ -30,7 +20,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (command == "convert" && argc == 5) {
-            NoProgress progress;
+            SilentProgress progress;
             const std::uint32_t converted = ConvertModel(argv[2], argv[3], argv[4], 0, 100, progress);
             rusage usage{};
             getrusage(RUSAGE_SELF, &usage);
