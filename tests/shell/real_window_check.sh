@@ -43,8 +43,11 @@ pids+=($!)
 wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 
-openbox >"$work/openbox.log" 2>&1 &
+# The program starts only once the window manager manages the screen; a window
+# mapped while it is still starting may never be shown.
+openbox --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
 pids+=($!)
+wait_for 30 test -e "$work/wm-ready" || fail "openbox did not start: $(cat "$work/openbox.log")"
 # Starts the program with Qt's scale factor $1, checks its window's caption and
 # its client size $2, and closes it with Alt+F4.
 run_and_close() {
@@ -52,9 +55,10 @@ run_and_close() {
     QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$1 "$program" >"$work/program.log" 2>&1 &
     local app=$!
     pids+=($app)
-    local window
-    window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$caption\$" | head -n 1) ||
-        fail "no window captioned \"$caption\""
+    local window=
+    find_window() { window=$(xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null | head -n 1) && [[ -n "$window" ]]; }
+    wait_for 60 find_window ||
+        fail "no window captioned \"$caption\" at scale $1; windows: $(xdotool search --name . 2>/dev/null | while read -r w; do xdotool getwindowname "$w"; done | tr '\n' '|'); program output: $(cat "$work/program.log")"
     [[ "$(xdotool getwindowname "$window")" == "$caption" ]] || fail "caption is $(xdotool getwindowname "$window")"
     xdotool getwindowgeometry "$window" | grep -q "Geometry: $2\$" ||
         fail "client size is not $2 at scale $1: $(xdotool getwindowgeometry "$window")"
