@@ -44,9 +44,3 @@ std::vector<std::string_view> TextBuffer::Pieces() const {
     }
     return pieces;
 }
-
-std::size_t TextBuffer::Size() const {
-    std::size_t size = blocks_.empty() ? 0 : used_;
-    for (std::size_t blockSize : blockSizes_) size += blockSize;
-    return size;
-}

@@ -24,7 +24,6 @@ public:
 
     // The text in order, as views into the buffer.
     std::vector<std::string_view> Pieces() const;
-    std::size_t Size() const;
 
 private:
     // Blocks start small for small models and double up to kMaxBlockSize;
