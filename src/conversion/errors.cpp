@@ -15,6 +15,17 @@ std::string InOutMessage(int code) {
     }
 }
 
+std::string LineMessage(std::uint64_t lineNumber, const std::string& what) {
+    std::string message = "Line ";
+    message += std::to_string(lineNumber);
+    message += ": ";
+    message += what;
+    return message;
+}
+
 }  // namespace
 
 EInOutError::EInOutError(int code) : std::runtime_error(InOutMessage(code)), code_(code) {}
+
+ETextModelError::ETextModelError(std::uint64_t lineNumber, const std::string& what)
+    : std::runtime_error(LineMessage(lineNumber, what)) {}

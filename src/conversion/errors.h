@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +21,12 @@ private:
 
 // Short read: the file ended before a whole record arrived.
 inline constexpr int kReadBeyondEndOfFile = 100;
+
+// A text model breaks its form: "Line N: WHAT", N counted from 1.
+class ETextModelError : public std::runtime_error {
+public:
+    ETextModelError(std::uint64_t lineNumber, const std::string& what);
+};
 
 // An output file could not be created: "Cannot create file \"PATH\". REASON".
 class EFCreateError : public std::runtime_error {

@@ -62,12 +62,12 @@ void MaterialWriter::AddColorLine(std::string_view keyword, const TModColor& col
     mtl_.Commit(WriteLineEnd(out));
 }
 
-std::string_view MaterialWriter::TextureLine(const std::array<unsigned char, 16>& texName) {
+std::string_view MaterialWriter::TextureLine(const std::string& texName) {
     if (lastTextureLine_.empty() || texName != lastTexName_) {
         lastTexName_ = texName;
         // Texture names are file content: the same bytes on every host.
         lastTextureLine_ = std::string(kTextureFolder) +
-                           ChangeFileExt(TexNameToStr(texName), kTextureExtension, PathStyle::Windows);
+                           ChangeFileExt(texName, kTextureExtension, PathStyle::Windows);
     }
     return lastTextureLine_;
 }

@@ -23,10 +23,10 @@ private:
     class NumberTextCache;
 
     void AddColorLine(std::string_view keyword, const TModColor& color);
-    std::string_view TextureLine(const std::array<unsigned char, 16>& texName);
+    std::string_view TextureLine(const std::string& texName);
 
     TextBuffer& mtl_;
     std::unique_ptr<NumberTextCache> numberTexts_;
-    std::array<unsigned char, 16> lastTexName_{};
+    std::string lastTexName_;
     std::string lastTextureLine_;
 };
