@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,8 @@ namespace {
 // Lines are taken from a buffer of this size, which grows only for a longer
 // line.
 constexpr std::size_t kPieceSize = std::size_t{1} << 18;
+
+constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
 
 constexpr std::uint32_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
 
@@ -93,21 +97,48 @@ bool IsAboveSingleRange(std::string_view text) {
     return place + exponent > 0;
 }
 
+// Decimal text without exponent and with at most 9 digits, as the game
+// writes most numbers: when its digits make an integer m below 2^24 and it
+// has k decimals, m and 10^k (k at most 9) are singles exactly, and one
+// division rounds their quotient to the nearest single. NaN otherwise.
+float ShortDecimal(std::string_view digits) {
+    static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+    constexpr std::size_t kMaxDigits = 9;
+    std::uint32_t mantissa = 0;
+    std::size_t count = 0;
+    int decimals = -1;  // no point yet
+    for (const char c : digits) {
+        if (IsDigit(c)) {
+            if (++count > kMaxDigits) return kNotANumber;
+            mantissa = 10 * mantissa + static_cast<std::uint32_t>(c - '0');
+            if (decimals >= 0) ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return kNotANumber;
+        }
+    }
+    if (count == 0 || mantissa > (std::uint32_t{1} << 24)) return kNotANumber;
+    const float value = static_cast<float>(mantissa);
+    return decimals > 0 ? value / kPowersOfTen[decimals] : value;
+}
+
 }  // namespace
 
-std::optional<float> NearestSingle(std::string_view text) {
+float NearestSingle(std::string_view text) {
     // from_chars also takes "inf", "nan" and "infinity", which are not decimal
     // text.
     const std::size_t first = !text.empty() && text.front() == '-' ? 1 : 0;
-    if (first >= text.size() || !(IsDigit(text[first]) || text[first] == '.')) return std::nullopt;
+    if (first >= text.size() || !(IsDigit(text[first]) || text[first] == '.')) return kNotANumber;
+    if (const float quick = ShortDecimal(text.substr(first)); !std::isnan(quick)) return first == 1 ? -quick : quick;
     float value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (end != text.data() + text.size()) return std::nullopt;
+    if (end != text.data() + text.size()) return kNotANumber;
     if (error == std::errc::result_out_of_range) {
         const float magnitude = IsAboveSingleRange(text) ? std::numeric_limits<float>::infinity() : 0.0f;
         return first == 1 ? -magnitude : magnitude;
     }
-    if (error != std::errc()) return std::nullopt;
+    if (error != std::errc()) return kNotANumber;
     return value;
 }
 
@@ -188,11 +219,10 @@ public:
     // The value after keyword (or after the values that follow it).
     float Number(std::string_view keyword) {
         const std::string_view word = words_.Next();
-        const std::optional<float> value = NearestSingle(word);
-        if (!value) Fail("number expected after " + Quoted(keyword));
-        if (*value == std::numeric_limits<float>::infinity() || *value == -std::numeric_limits<float>::infinity())
-            Fail("number after " + Quoted(keyword) + " too large for a single");
-        return *value;
+        const float value = NearestSingle(word);
+        if (std::isnan(value)) Fail("number expected after " + Quoted(keyword));
+        if (std::isinf(value)) Fail("number after " + Quoted(keyword) + " too large for a single");
+        return value;
     }
 
     // keyword, then its count values.

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "file_system.h"
@@ -48,5 +47,6 @@ private:
 // The single nearest to decimal text such as "1.29758", "-0", "4.76837e-08" or
 // "1e+06" (an optional "-", digits with at most one ".", an optional exponent),
 // ties to even, whatever the locale. Infinity of the text's sign when the
-// value is beyond a single's range; nullopt for any other text.
-std::optional<float> NearestSingle(std::string_view text);
+// value is beyond a single's range; a quiet NaN, which no such text gives,
+// for any other text.
+float NearestSingle(std::string_view text);

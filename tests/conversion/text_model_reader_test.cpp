@@ -338,16 +338,14 @@ TEST(NearestSingle, RoundsDecimalTextToTheNearestSingle) {
         {"1e99999999999999999999", 0x7F800000u},
     };
     for (const auto& c : cases) {
-        const std::optional<float> value = NearestSingle(c.text);
-        ASSERT_TRUE(value) << c.text;
-        EXPECT_EQ(Bits(*value), c.bits) << c.text;
+        EXPECT_EQ(Bits(NearestSingle(c.text)), c.bits) << c.text;
     }
 }
 
 TEST(NearestSingle, RefusesOtherText) {
     for (const std::string_view text : {"", "-", ".", "+1", "1,5", "0x10", "1e", "1e+", "1.2.3", "--1", "1e5x", "inf",
                                         "-inf", "nan", "infinity", " 1"})
-        EXPECT_FALSE(NearestSingle(text)) << text;
+        EXPECT_TRUE(std::isnan(NearestSingle(text))) << text;
 }
 
 TEST(NearestSingle, IgnoresTheLocale) {
@@ -363,12 +361,11 @@ TEST(NearestSingle, IgnoresTheLocale) {
             commaLocale = true;
             break;
         }
-    const std::optional<float> value = NearestSingle("1.29758");
-    const std::optional<float> comma = NearestSingle("1,5");
+    const float value = NearestSingle("1.29758");
+    const float comma = NearestSingle("1,5");
     std::setlocale(LC_ALL, previousC.c_str());
     std::locale::global(previous);
-    ASSERT_TRUE(value);
-    EXPECT_EQ(Bits(*value), 0x3FA6171Au);
-    EXPECT_FALSE(comma);
+    EXPECT_EQ(Bits(value), 0x3FA6171Au);
+    EXPECT_TRUE(std::isnan(comma));
     if (!commaLocale) std::cout << "[ NOTE ] no locale with a decimal comma is installed\n";
 }
