@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -28,11 +29,12 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string Quoted(std::string_view text) {
-    std::string quoted(1, '"');
-    quoted += text;
-    quoted += '"';
-    return quoted;
+// The parts one after the other. (GCC 12 warns wrongly of overlapping copies
+// in "text" + std::string.)
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) text += part;
+    return text;
 }
 
 // The words of a line, taken from the left.
@@ -209,19 +211,19 @@ public:
 
     bool IsSection(std::string_view section) const { return ::IsSection(text_, section); }
     void ExpectSection(std::string_view section) const {
-        if (!IsSection(section)) Fail(Quoted("### " + std::string(section)) + " expected");
+        if (!IsSection(section)) Fail(Joined({"\"### ", section, "\" expected"}));
     }
 
     void Keyword(std::string_view keyword) {
-        if (words_.Next() != keyword) Fail(Quoted(keyword) + " expected");
+        if (words_.Next() != keyword) Fail(Joined({"\"", keyword, "\" expected"}));
     }
 
     // The value after keyword (or after the values that follow it).
     float Number(std::string_view keyword) {
         const std::string_view word = words_.Next();
         const float value = NearestSingle(word);
-        if (std::isnan(value)) Fail("number expected after " + Quoted(keyword));
-        if (std::isinf(value)) Fail("number after " + Quoted(keyword) + " too large for a single");
+        if (std::isnan(value)) Fail(Joined({"number expected after \"", keyword, "\""}));
+        if (std::isinf(value)) Fail(Joined({"number after \"", keyword, "\" too large for a single"}));
         return value;
     }
 
@@ -234,12 +236,12 @@ public:
     // Digits of an unsigned 32-bit value.
     std::uint32_t Count(std::string_view keyword) {
         const std::string_view word = words_.Next();
-        if (word.empty()) Fail("whole number expected after " + Quoted(keyword));
+        if (word.empty()) Fail(Joined({"whole number expected after \"", keyword, "\""}));
         std::uint64_t value = 0;
         for (const char c : word) {
-            if (!IsDigit(c)) Fail("whole number expected after " + Quoted(keyword));
+            if (!IsDigit(c)) Fail(Joined({"whole number expected after \"", keyword, "\""}));
             value = 10 * value + static_cast<std::uint64_t>(c - '0');
-            if (value > kMaxCount) Fail("number after " + Quoted(keyword) + " too large");
+            if (value > kMaxCount) Fail(Joined({"number after \"", keyword, "\" too large"}));
         }
         return static_cast<std::uint32_t>(value);
     }
@@ -249,23 +251,23 @@ public:
         std::string_view word = words_.Next();
         if (!word.empty() && word.front() == '-') word.remove_prefix(1);
         if (word.empty() || word.find_first_not_of("0123456789") != std::string_view::npos)
-            Fail("whole number expected after " + Quoted(keyword));
+            Fail(Joined({"whole number expected after \"", keyword, "\""}));
     }
 
     void YesOrNo(std::string_view keyword) {
         const std::string_view word = words_.Next();
-        if (word != "Y" && word != "N") Fail("\"Y\" or \"N\" expected after " + Quoted(keyword));
+        if (word != "Y" && word != "N") Fail(Joined({"\"Y\" or \"N\" expected after \"", keyword, "\""}));
     }
 
     void Word(std::string_view keyword) {
-        if (words_.Next().empty()) Fail("word expected after " + Quoted(keyword));
+        if (words_.Next().empty()) Fail(Joined({"word expected after \"", keyword, "\""}));
     }
 
     // The rest of the line after the blank that follows the keyword.
     std::string_view Name() { return words_.Rest(); }
 
     void End() {
-        if (const std::string_view word = words_.Next(); !word.empty()) Fail(Quoted(word) + " not expected");
+        if (const std::string_view word = words_.Next(); !word.empty()) Fail(Joined({"\"", word, "\" not expected"}));
     }
 
     std::string_view Text() const { return text_; }
@@ -292,11 +294,11 @@ TextModelReader::Line TextModelReader::NextLine(std::string_view what) {
         const bool comment = !blank && text[first] == '#' && text.substr(first, 3) != "###";
         if (!blank && !comment) return Line(text, lines_->Number());
     }
-    throw ETextModelError(lines_->Number() + 1, Quoted(what) + " expected, but the file ends");
+    throw ETextModelError(lines_->Number() + 1, Joined({"\"", what, "\" expected, but the file ends"}));
 }
 
 void TextModelReader::Announce(std::uint64_t triangles, const Line& line) {
-    if (triangles > kMaxCount) line.Fail("more than " + std::to_string(kMaxCount) + " triangles");
+    if (triangles > kMaxCount) line.Fail(Joined({"more than ", std::to_string(kMaxCount), " triangles"}));
     announced_ = triangles;
     announce_(static_cast<std::uint32_t>(triangles));
 }

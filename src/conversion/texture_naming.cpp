@@ -4,5 +4,7 @@
 
 std::string TextureNameWithExtension(std::string_view texName, std::string_view extension) {
     if (extension.empty()) return std::string(texName);
-    return ChangeFileExt(texName, "." + std::string(extension), PathStyle::Windows);
+    std::string dotted = ".";
+    dotted += extension;
+    return ChangeFileExt(texName, dotted, PathStyle::Windows);
 }
