@@ -37,43 +37,6 @@ std::string Joined(std::initializer_list<std::string_view> parts) {
     return text;
 }
 
-// The words of a line, taken from the left.
-class Words {
-public:
-    explicit Words(std::string_view line) : rest_(line) {}
-
-    // The next word; empty at the end of the line.
-    std::string_view Next() {
-        std::size_t begin = 0;
-        while (begin < rest_.size() && IsBlank(rest_[begin])) ++begin;
-        std::size_t end = begin;
-        while (end < rest_.size() && !IsBlank(rest_[end])) ++end;
-        const std::string_view word = rest_.substr(begin, end - begin);
-        rest_.remove_prefix(end);
-        return word;
-    }
-
-    // Everything after the blank that follows the word taken last, as it is.
-    std::string_view Rest() {
-        if (!rest_.empty()) rest_.remove_prefix(1);
-        return std::exchange(rest_, std::string_view());
-    }
-
-private:
-    std::string_view rest_;
-};
-
-// True when line is "### " followed by section's words, blanks aside.
-bool IsSection(std::string_view line, std::string_view section) {
-    Words lineWords(line), sectionWords(section);
-    if (lineWords.Next() != "###") return false;
-    for (;;) {
-        const std::string_view word = lineWords.Next();
-        if (word != sectionWords.Next()) return false;
-        if (word.empty()) return true;
-    }
-}
-
 // For text that from_chars found beyond a single's range: whether it lies
 // above the range rather than below. The value is at least 10^(p - 1) and
 // below 10^p for p the place of its first non-zero digit (1 for the units)
@@ -100,16 +63,18 @@ bool IsAboveSingleRange(std::string_view text) {
 }
 
 // Decimal text without exponent and with at most 9 digits, as the game
-// writes most numbers: when its digits make an integer m below 2^24 and it
-// has k decimals, m and 10^k (k at most 9) are singles exactly, and one
-// division rounds their quotient to the nearest single. NaN otherwise.
-float ShortDecimal(std::string_view digits) {
+// writes most numbers, from text's start up to its end or a blank; length
+// tells how far. When its digits make an integer m below 2^24 and it has k
+// decimals, m and 10^k (k at most 9) are singles exactly, and one division
+// rounds their quotient to the nearest single. NaN for other text.
+float ShortDecimal(std::string_view text, std::size_t& length) {
     static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
     constexpr std::size_t kMaxDigits = 9;
     std::uint32_t mantissa = 0;
     std::size_t count = 0;
     int decimals = -1;  // no point yet
-    for (const char c : digits) {
+    for (length = 0; length < text.size() && !IsBlank(text[length]); ++length) {
+        const char c = text[length];
         if (IsDigit(c)) {
             if (++count > kMaxDigits) return kNotANumber;
             mantissa = 10 * mantissa + static_cast<std::uint32_t>(c - '0');
@@ -132,7 +97,10 @@ float NearestSingle(std::string_view text) {
     // text.
     const std::size_t first = !text.empty() && text.front() == '-' ? 1 : 0;
     if (first >= text.size() || !(IsDigit(text[first]) || text[first] == '.')) return kNotANumber;
-    if (const float quick = ShortDecimal(text.substr(first)); !std::isnan(quick)) return first == 1 ? -quick : quick;
+    std::size_t length = 0;
+    if (const float quick = ShortDecimal(text.substr(first), length);
+        !std::isnan(quick) && first + length == text.size())
+        return first == 1 ? -quick : quick;
     float value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (end != text.data() + text.size()) return kNotANumber;
@@ -143,6 +111,61 @@ float NearestSingle(std::string_view text) {
     if (error != std::errc()) return kNotANumber;
     return value;
 }
+
+namespace {
+
+// The words of a line, taken from the left.
+class Words {
+public:
+    explicit Words(std::string_view line) : rest_(line) {}
+
+    // The next word; empty at the end of the line.
+    std::string_view Next() {
+        std::size_t begin = 0;
+        while (begin < rest_.size() && IsBlank(rest_[begin])) ++begin;
+        std::size_t end = begin;
+        while (end < rest_.size() && !IsBlank(rest_[end])) ++end;
+        const std::string_view word = rest_.substr(begin, end - begin);
+        rest_.remove_prefix(end);
+        return word;
+    }
+
+    // The next word's NearestSingle, read in place when it is short.
+    float NextNumber() {
+        std::size_t begin = 0;
+        while (begin < rest_.size() && IsBlank(rest_[begin])) ++begin;
+        const std::string_view word = rest_.substr(begin);
+        const std::size_t sign = !word.empty() && word.front() == '-' ? 1 : 0;
+        std::size_t length = 0;
+        if (const float quick = ShortDecimal(word.substr(sign), length); !std::isnan(quick)) {
+            rest_ = word.substr(sign + length);
+            return sign == 1 ? -quick : quick;
+        }
+        return NearestSingle(Next());
+    }
+
+    // Everything after the blank that follows the word taken last, as it is.
+    std::string_view Rest() {
+        if (!rest_.empty()) rest_.remove_prefix(1);
+        return std::exchange(rest_, std::string_view());
+    }
+
+private:
+    std::string_view rest_;
+};
+
+// True when line is "### " followed by section's words, blanks aside.
+bool IsSection(std::string_view line, std::string_view section) {
+    Words lineWords(line), sectionWords(section);
+    if (lineWords.Next() != "###") return false;
+    for (;;) {
+        const std::string_view word = lineWords.Next();
+        if (word != sectionWords.Next()) return false;
+        if (word.empty()) return true;
+    }
+}
+
+}  // namespace
 
 // The lines of the file, each without its LF or CR LF.
 class TextModelReader::Lines {
@@ -220,8 +243,7 @@ public:
 
     // The value after keyword (or after the values that follow it).
     float Number(std::string_view keyword) {
-        const std::string_view word = words_.Next();
-        const float value = NearestSingle(word);
+        const float value = words_.NextNumber();
         if (std::isnan(value)) Fail(Joined({"number expected after \"", keyword, "\""}));
         if (std::isinf(value)) Fail(Joined({"number after \"", keyword, "\" too large for a single"}));
         return value;
