@@ -55,19 +55,21 @@ int main(int argc, char** argv) {
     WriteSyntheticTextModel(text.string(), triangles, 1);
 
     SilentProgress progress;
+    // The same output names in two folders, so that the bytes can be compared.
     const auto convert = [&](const fs::path& model, const std::string& name) {
+        fs::create_directories(folder / name);
         return [&, model, name] {
-            ConvertModel(model.string(), (folder / (name + ".obj")).string(), (folder / (name + ".mtl")).string(), 0,
-                         100, progress);
+            ConvertModel(model.string(), (folder / name / "out.obj").string(), (folder / name / "out.mtl").string(),
+                         0, 100, progress);
         };
     };
     const auto binaryRun = convert(binary, "binary"), textRun = convert(text, "text");
     // Warm-up, and the check that both give the same bytes.
     binaryRun();
     textRun();
-    if (FileText(folder / "binary.obj") != FileText(folder / "text.obj") ||
-        FileText(folder / "binary.mtl") != FileText(folder / "text.mtl")) {
-        std::fprintf(stderr, "the text model's output differs from the binary model's\n");
+    if (FileText(folder / "binary" / "out.obj") != FileText(folder / "text" / "out.obj") ||
+        FileText(folder / "binary" / "out.mtl") != FileText(folder / "text" / "out.mtl")) {
+        std::fprintf(stderr, "the text model's output differs from the binary model's (in %s)\n", folder.c_str());
         return 1;
     }
 

@@ -70,22 +70,24 @@ bool IsAboveSingleRange(std::string_view text) {
 float ShortDecimal(std::string_view text, std::size_t& length) {
     static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
     constexpr std::size_t kMaxDigits = 9;
-    std::uint32_t mantissa = 0;
-    std::size_t count = 0;
-    int decimals = -1;  // no point yet
-    for (length = 0; length < text.size() && !IsBlank(text[length]); ++length) {
-        const char c = text[length];
-        if (IsDigit(c)) {
-            if (++count > kMaxDigits) return kNotANumber;
-            mantissa = 10 * mantissa + static_cast<std::uint32_t>(c - '0');
-            if (decimals >= 0) ++decimals;
-        } else if (c == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            return kNotANumber;
-        }
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    // Up to 19 digits fit; more are refused by their count.
+    std::uint64_t mantissa = 0;
+    const char* p = begin;
+    for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - 0x30u) < 10; ++p)
+        mantissa = 10 * mantissa + digit;
+    std::size_t decimals = 0;
+    const bool hasPoint = p != end && *p == '.';
+    if (hasPoint) {
+        const char* const point = p++;
+        for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - 0x30u) < 10; ++p)
+            mantissa = 10 * mantissa + digit;
+        decimals = static_cast<std::size_t>(p - point) - 1;
     }
-    if (count == 0 || mantissa > (std::uint32_t{1} << 24)) return kNotANumber;
+    length = static_cast<std::size_t>(p - begin);
+    const std::size_t digits = length - (hasPoint ? 1 : 0);
+    if ((p != end && !IsBlank(*p)) || digits == 0 || digits > kMaxDigits || mantissa > (1u << 24)) return kNotANumber;
     const float value = static_cast<float>(mantissa);
     return decimals > 0 ? value / kPowersOfTen[decimals] : value;
 }
