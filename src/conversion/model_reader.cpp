@@ -13,8 +13,7 @@ constexpr std::size_t kBufferSize = 256 * kTriangleSize;
 
 ModelReader::ModelReader(InputFile& file, std::string_view start) : file_(file), buffer_(kBufferSize) {
     static_assert(kBufferSize >= kModelKindProbeSize);
-    std::memcpy(buffer_.data(), start.data(), start.size());
-    end_ = start.size();
+    end_ = start.copy(reinterpret_cast<char*>(buffer_.data()), start.size());
 }
 
 TModHeader ModelReader::ReadHeader() { return DecodeHeader(Take(kHeaderSize)); }

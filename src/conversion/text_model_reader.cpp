@@ -173,8 +173,7 @@ bool IsSection(std::string_view line, std::string_view section) {
 class TextModelReader::Lines {
 public:
     Lines(InputFile& file, std::string_view start) : file_(file), buffer_(std::max(kPieceSize, start.size())) {
-        std::memcpy(buffer_.data(), start.data(), start.size());
-        end_ = start.size();
+        end_ = start.copy(buffer_.data(), start.size());
     }
 
     // The next line, valid until the next call; false at the end of the file.
