@@ -42,8 +42,6 @@ const std::string kInfoText =
     std::string(kCredit);
 const char* const kNothingConverted = "No triangles match range conditions. File will not be saved.";
 const char* const kConvertingDone = "Converting done.";
-const char* const kRangeFrom = "Convert only triangles with range from";
-const char* const kRangeTo = "to";
 
 const char* const kModDir = "ModDir";
 const char* const kObjDir = "ObjDir";
@@ -68,11 +66,13 @@ constexpr unsigned kCallsPerClockRead = 16;
 
 const QColor kGray(128, 128, 128);
 
-// The labels' texts and the widths they were designed for.
-const struct {
+struct LabelDesign {
     const char* text;
-    int width;
-} kLabelTexts[] = {{kMakerLine, 409}, {kRangeFrom, 176}, {kRangeTo, 9}};
+    QRect rect;
+};
+const LabelDesign kMakerLabel{kMakerLine, {0, 60, 409, 13}};
+const LabelDesign kRangeFromLabel{"Convert only triangles with range from", {96, 32, 176, 13}};
+const LabelDesign kRangeToLabel{"to", {336, 32, 9, 13}};
 
 QFont WindowFont() {
     QFont font;
@@ -122,10 +122,10 @@ void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
     widget->setPalette(palette);
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* text, QRect rect, const QColor& color) {
-    auto* label = new QLabel(text, parent);
+QLabel* MakeLabel(QWidget* parent, const LabelDesign& design, const QColor& color) {
+    auto* label = new QLabel(design.text, parent);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(rect);
+    label->setGeometry(design.rect);
     SetColor(label, QPalette::WindowText, color);
     return label;
 }
@@ -156,7 +156,7 @@ QAccessibleInterface* FormAccessible(const QString&, QObject* object) {
 
 // The one local file that a drag carries, or "" for anything else.
 QString DraggedFile(const QMimeData* data) {
-    if (data == nullptr || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) return {};
+    if (data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) return {};
     const QString path = data->urls().constFirst().toLocalFile();
     return QFileInfo(path).isDir() ? QString() : path;
 }
@@ -180,9 +180,10 @@ QFont FittingFont(QFont font) {
     for (int pixels = font.pixelSize(); pixels > kSmallestFontPixels; --pixels) {
         font.setPixelSize(pixels);
         const QFontMetrics metrics(font);
-        if (std::ranges::all_of(kLabelTexts, [&](const auto& label) {
-                return metrics.horizontalAdvance(label.text) <= label.width;
-            }))
+        const auto fits = [&](const LabelDesign& label) {
+            return metrics.horizontalAdvance(label.text) <= label.rect.width();
+        };
+        if (fits(kMakerLabel) && fits(kRangeFromLabel) && fits(kRangeToLabel))
             return font;
     }
     font.setPixelSize(kSmallestFontPixels);
@@ -200,10 +201,10 @@ TForm1::TForm1(DesktopPlatform& platform)
     setAutoFillBackground(true);
     setFont(WindowFont());
 
-    Label1 = MakeLabel(this, kMakerLine, {0, 60, 409, 13}, kGray);
+    Label1 = MakeLabel(this, kMakerLabel, kGray);
     Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    Label2 = MakeLabel(this, kRangeFrom, {96, 32, 176, 13}, Qt::white);
-    Label3 = MakeLabel(this, kRangeTo, {336, 32, 9, 13}, Qt::white);
+    Label2 = MakeLabel(this, kRangeFromLabel, Qt::white);
+    Label3 = MakeLabel(this, kRangeToLabel, Qt::white);
     Button1 = MakeButton(this, "Convert.", {8, 8, 75, 25});
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setGeometry(96, 8, 305, 16);
@@ -218,8 +219,7 @@ TForm1::TForm1(DesktopPlatform& platform)
     Button1->installEventFilter(this);
     Button2->installEventFilter(this);
     setAcceptDrops(true);
-    static const bool accessibleFactoryInstalled = (QAccessible::installFactory(FormAccessible), true);
-    (void)accessibleFactoryInstalled;
+    QAccessible::installFactory(FormAccessible);  // Qt keeps one of each factory
     setTabOrder(Button1, ProgressBar1);
     setTabOrder(ProgressBar1, Button2);
     setTabOrder(Button2, Range1Edt);
@@ -340,8 +340,8 @@ void TForm1::changeEvent(QEvent* event) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) sessionEnded_ = true;
     if ((watched == Button1 || watched == Button2) && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             static_cast<QPushButton*>(watched)->click();
             return true;
         }
@@ -349,14 +349,19 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// The file is only read: a drop is always a copy, never a move after which
+// the program it came from would delete it.
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DraggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!(event->possibleActions() & Qt::CopyAction) || DraggedFile(event->mimeData()).isEmpty()) return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
     const QString path = DraggedFile(event->mimeData());
-    if (path.isEmpty()) return;
-    event->acceptProposedAction();
+    if (!(event->possibleActions() & Qt::CopyAction) || path.isEmpty()) return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     // The command runs once the drop is over, so that the program the file
     // came from is not kept waiting through the dialog and the conversion.
     const std::string modelPath = QDir::toNativeSeparators(path).toStdString();

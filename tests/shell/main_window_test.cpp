@@ -138,17 +138,18 @@ TEST_F(MainWindow, EnterPressesTheFocusedButton) {
     const struct {
         QPushButton* button;
         Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
         std::string shown;
     } cases[] = {
-        {window->Button1, Qt::Key_Return, kOpenTitle},
-        {window->Button1, Qt::Key_Enter, kOpenTitle},
-        {window->Button2, Qt::Key_Return, "box " + kInfo},
+        {window->Button1, Qt::Key_Return, Qt::NoModifier, kOpenTitle},
+        {window->Button1, Qt::Key_Enter, Qt::KeypadModifier, kOpenTitle},
+        {window->Button2, Qt::Key_Return, Qt::NoModifier, "box " + kInfo},
     };
     for (const auto& c : cases) {
         Platform().Reset();
         Platform().answers = {Cancel()};
         c.button->setFocus();
-        QTest::keyClick(c.button, c.key);
+        QTest::keyClick(c.button, c.key, c.modifiers);
         EXPECT_THAT(Platform().log, ElementsAre(c.shown)) << c.button->text().toStdString() << " " << c.key;
     }
 }
@@ -197,6 +198,11 @@ TEST_F(MainWindow, ADroppedModelIsConvertedAsIfChosenInTheOpenDialog) {
         EXPECT_EQ(enter.isAccepted(), d.taken) << d.data->urls().size() << " " << d.data->text().toStdString();
         delete d.data;
     }
+    // Only a copy: after a move, the file manager would delete the model.
+    const std::unique_ptr<QMimeData> moved(mime({modelUrl}));
+    QDragEnterEvent moving({20, 50}, Qt::MoveAction, moved.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &moving);
+    EXPECT_FALSE(moving.isAccepted());
     // A file dropped on a range box goes to the window instead of into the box.
     EXPECT_FALSE(window->Range1Edt->acceptDrops());
     EXPECT_FALSE(window->Range2Edt->acceptDrops());
@@ -204,9 +210,10 @@ TEST_F(MainWindow, ADroppedModelIsConvertedAsIfChosenInTheOpenDialog) {
     window->Range1Edt->setText("1");
     Platform().answers = {Choose(PathOf("out.obj"))};
     const std::unique_ptr<QMimeData> data(mime({modelUrl}));
-    QDropEvent drop({300, 40}, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop({300, 40}, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window.get(), &drop);
     EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
     QTRY_COMPARE(Platform().log.size(), 2u);
     EXPECT_THAT(Platform().log, ElementsAre(kSaveTitle, kNothing));
     EXPECT_EQ(Platform().requests.at(0).fileName, "dropped.obj");
