@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     WriteSyntheticModel(model.string(), triangles, 1);
 
     ScriptedUser user(model.string(), obj.string());
-    ShellApplication application(argv, user);
+    ShellApplication application(argc, argv, user);
     // The window never reads or writes the user's settings here: FormClose is
     // not run, and FormCreate finds nothing in an empty settings folder.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,

@@ -2,9 +2,9 @@
 #include "qt_desktop_platform.h"
 #include "shell_application.h"
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
     QtDesktopPlatform platform;
-    ShellApplication application(argv, platform);
+    ShellApplication application(argc, argv, platform);
     application.setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName("velmora");
 

@@ -43,20 +43,21 @@ void CallHandler(DesktopPlatform& platform, Handler&& handler) {
 // The command line Qt is shown: the program's name only, so that none of
 // Qt's own options (-reverse, -style...) changes the window.
 struct ProgramNameOnly {
-    explicit ProgramNameOnly(char* programName) : qtArgv{programName, nullptr} {}
-    int qtArgc = 1;
+    ProgramNameOnly(int argc, char** argv) : qtArgc(argc > 0 ? 1 : 0), qtArgv{argc > 0 ? argv[0] : nullptr, nullptr} {}
+    int qtArgc;
     char* qtArgv[2];
 };
 
-// The application object; it takes nothing from the command line. Every event is handled through CallHandler, so no
-// exception ends the program; handlers catch their own failures first, as an
+// The application object; it takes nothing from the command line. Every
+// event is handled through CallHandler, so no exception ends the program;
+// handlers catch their own failures first, as an
 // exception that crosses Qt's code leaks what that code had in hand. A Quit
 // request from the system (the desktop session ending) ends the program at
 // once, without closing its windows.
 class ShellApplication : private ProgramNameOnly, public QApplication {
 public:
     // argv[0] names the program; the rest of the command line is not looked at.
-    ShellApplication(char** argv, DesktopPlatform& platform);
+    ShellApplication(int argc, char** argv, DesktopPlatform& platform);
 
     // Ends the program once control is back in the main event loop.
     void Terminate();

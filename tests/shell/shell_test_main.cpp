@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     // Qt's own options on the command line, which the program must not follow.
     char reverse[] = "-reverse", style[] = "-style", windows[] = "windows";
     char* withQtOptions[] = {argv[0], reverse, style, windows, nullptr};
-    ShellApplication application(withQtOptions, scripted);
+    ShellApplication application(4, withQtOptions, scripted);
     const int result = RUN_ALL_TESTS();
     std::filesystem::remove_all(home);
     return result;
