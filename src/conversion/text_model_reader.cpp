@@ -24,6 +24,7 @@ constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
 constexpr std::uint32_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
 
 constexpr std::string_view kVertexKeywords[3] = {"p1", "p2", "p3"};
+constexpr std::string_view kDiffuse = "dif", kAmbient = "amb", kSpecular = "spc";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -417,8 +418,8 @@ bool TextModelReader::ReadTriangle(TModTriangle& triangle) {
         Line line = NextLine("mat");
         line.Keyword("mat");
         float values[4];
-        for (auto [keyword, color] : {std::pair{"dif", &triangle.Diffuse}, std::pair{"amb", &triangle.Ambient},
-                                      std::pair{"spc", &triangle.Specular}}) {
+        for (auto [keyword, color] : {std::pair{kDiffuse, &triangle.Diffuse}, std::pair{kAmbient, &triangle.Ambient},
+                                      std::pair{kSpecular, &triangle.Specular}}) {
             line.Numbers(keyword, values, 4);
             *color = {values[0], values[1], values[2]};
         }
