@@ -1,6 +1,7 @@
 #include "text_model_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -63,14 +64,19 @@ bool IsAboveSingleRange(std::string_view text) {
     return place + exponent > 0;
 }
 
-// Decimal text without exponent and with at most 9 digits, as the game
-// writes most numbers, from text's start up to its end or a blank; length
-// tells how far. When its digits make an integer m below 2^24 and it has k
-// decimals, m and 10^k (k at most 9) are singles exactly, and one division
-// rounds their quotient to the nearest single. NaN for other text.
+// Decimal text of at most 15 digits, as the game writes its numbers, from
+// text's start up to its end or a blank; length tells how far. Its digits
+// make an integer m below 2^53 and its decimals and exponent a power of ten p;
+// for |p| up to 22, m and 10^|p| are doubles exactly, and one multiplication
+// or division rounds the value to the nearest double d. The nearest single to
+// d is the nearest single to the value unless d lies exactly halfway between
+// two singles, which rounding to the double may have made it. NaN for other
+// text and in that case.
 float ShortDecimal(std::string_view text, std::size_t& length) {
-    static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
-    constexpr std::size_t kMaxDigits = 9;
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr long kMaxPower = 22;
+    constexpr std::size_t kMaxDigits = 15;
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     // Up to 19 digits fit; more are refused by their count.
@@ -78,19 +84,36 @@ float ShortDecimal(std::string_view text, std::size_t& length) {
     const char* p = begin;
     for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - 0x30u) < 10; ++p)
         mantissa = 10 * mantissa + digit;
-    std::size_t decimals = 0;
-    const bool hasPoint = p != end && *p == '.';
-    if (hasPoint) {
-        const char* const point = p++;
+    std::size_t digits = static_cast<std::size_t>(p - begin);
+    long power = 0;
+    if (p != end && *p == '.') {
+        const char* const point = ++p;
         for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - 0x30u) < 10; ++p)
             mantissa = 10 * mantissa + digit;
-        decimals = static_cast<std::size_t>(p - point) - 1;
+        digits += static_cast<std::size_t>(p - point);
+        power = -static_cast<long>(p - point);
+    }
+    if (digits == 0 || digits > kMaxDigits) return kNotANumber;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negative = p != end && *p == '-';
+        if (p != end && (*p == '-' || *p == '+')) ++p;
+        const char* const first = p;
+        long exponent = 0;
+        for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - 0x30u) < 10 && exponent <= kMaxPower;
+             ++p)
+            exponent = 10 * exponent + static_cast<long>(digit);
+        if (p == first) return kNotANumber;
+        power += negative ? -exponent : exponent;
     }
     length = static_cast<std::size_t>(p - begin);
-    const std::size_t digits = length - (hasPoint ? 1 : 0);
-    if ((p != end && !IsBlank(*p)) || digits == 0 || digits > kMaxDigits || mantissa > (1u << 24)) return kNotANumber;
-    const float value = static_cast<float>(mantissa);
-    return decimals > 0 ? value / kPowersOfTen[decimals] : value;
+    if ((p != end && !IsBlank(*p)) || power < -kMaxPower || power > kMaxPower) return kNotANumber;
+    const double value = power < 0 ? static_cast<double>(mantissa) / kPowersOfTen[-power]
+                                   : static_cast<double>(mantissa) * kPowersOfTen[power];
+    // The 29 bits a single does not keep: exactly halfway is 1 and 28 zeros.
+    constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1, kHalfway = std::uint64_t{1} << 28;
+    if ((std::bit_cast<std::uint64_t>(value) & kDroppedBits) == kHalfway) return kNotANumber;
+    return static_cast<float>(value);
 }
 
 }  // namespace

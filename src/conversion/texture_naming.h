@@ -6,7 +6,7 @@
 #include <utility>
 
 // How a material's texture line "map_Kd ./textures/NAME" names the model's
-// texture. A run asks once for each texture name it meets in a row.
+// texture. A run asks for each name it meets, and may ask again for one.
 class TextureNaming {
 public:
     virtual ~TextureNaming() = default;

@@ -324,6 +324,12 @@ TEST(NearestSingle, RoundsDecimalTextToTheNearestSingle) {
         // 1 + 2^-24 + 10^-25: just above halfway. Rounding to a double first
         // would land on halfway and then to even, 1.
         {"1.0000000596046447753906251", 0x3F800001u},
+        // Rounds to the double exactly halfway between 0x3F800037 and
+        // 0x3F800038 but lies below it; the double rounded to even would give
+        // the upper one.
+        {"1.00000661611557", 0x3F800037u},
+        {"0.99609375", 0x3F7F0000u},
+        {"-2.5e-3", 0xBB23D70Au},
         {"3.4028235e38", 0x7F7FFFFFu},
         {"1e-40", 0x000116C2u},  // subnormal
         {"8e-46", 0x00000001u},  // above half the smallest subnormal
