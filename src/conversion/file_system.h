@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,36 @@ public:
 private:
     std::intptr_t handle_;
     std::uint64_t volume_ = 0, fileId_ = 0;
+};
+
+// A new output file being written as its text is made. The bytes go to a
+// fresh temporary file beside path (unnamed where the system allows), which
+// takes path's place only in Commit, so a failure leaves no partial file and
+// keeps the file being replaced. Failures to create or write are held, not
+// thrown, so that errors of the model met later still come first; Commit
+// throws them. An uncommitted file leaves nothing behind when destroyed, also
+// when the process ends on SIGINT, SIGTERM or SIGHUP.
+class OutputFile {
+public:
+    // Prepares to replace path; openModel is the model being converted, which
+    // the output must not replace.
+    OutputFile(const std::string& path, const InputFile& openModel);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Appends bytes. After a failure, later bytes are dropped and Commit throws.
+    void Write(std::string_view bytes);
+
+    // Flushes the bytes to the disk and moves the file into place, then
+    // flushes the folder. Throws EFCreateError(path, system text) when the
+    // file could not be created or replaced (also when path names the model),
+    // else EWriteError when a write or the flush failed.
+    void Commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 // Gives a file's content in order, a piece at a time; an empty piece ends it.
