@@ -48,76 +48,105 @@ int InOutCode(int error, const std::string& path) {
 
 int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 
-// A temporary file that is removed unless it was moved into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& folder) {
-        std::random_device random;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            path_ = folder + ".velmora-" + std::to_string(random()) + ".tmp";
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0 || errno != EEXIST) break;
-        }
-    }
-    ~TemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
+// The most links followed from an output name, as the kernel's own limit.
+constexpr int kMaxLinks = 40;
 
-    int Fd() const { return fd_; }
-    const std::string& Path() const { return path_; }
-
-    // Closes the file; false with errno set when the system reports a late failure.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-    void Keep() { path_.clear(); }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-};
-
-bool WriteAll(int fd, const ContentSource& content) {
-    for (std::string_view piece = content(); !piece.empty(); piece = content()) {
-        while (!piece.empty()) {
-            const ssize_t written = ::write(fd, piece.data(), piece.size());
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            piece.remove_prefix(static_cast<std::size_t>(written));
-        }
-    }
-    return true;
+// The kernel's protected_symlinks rule: in a sticky world-writable folder, a
+// link is followed only when its owner is the folder's owner or the follower.
+bool MayFollowLink(const std::string& link, const struct stat& linkInfo) {
+    const std::string folder = ExtractFilePath(link);
+    struct stat folderInfo;
+    if (::stat(folder.empty() ? "." : folder.c_str(), &folderInfo) != 0) return true;
+    const bool shared = (folderInfo.st_mode & S_ISVTX) && (folderInfo.st_mode & S_IWOTH);
+    return !shared || linkInfo.st_uid == folderInfo.st_uid || linkInfo.st_uid == ::geteuid();
 }
 
-// A link is followed, so that saving through it replaces the file it points to.
-std::string ResolveLink(const std::string& path) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return path;
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
+// The file that saving to path replaces: the end of its chain of links when
+// that exists, else path itself (a dangling link is replaced, not followed).
+// Returns 0, or the error that refuses the path.
+int ReplacedFile(const std::string& path, std::string& target) {
+    target = path;
+    std::string current = path;
+    for (int link = 0; link <= kMaxLinks; ++link) {
+        struct stat info;
+        if (::lstat(current.c_str(), &info) != 0) return 0;
+        if (!S_ISLNK(info.st_mode)) {
+            target = current;
+            return 0;
+        }
+        if (!MayFollowLink(current, info)) return EACCES;
+        std::string text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
+        const ssize_t length = ::readlink(current.c_str(), text.data(), text.size());
+        if (length < 0) return 0;
+        text.resize(static_cast<std::size_t>(length));
+        current = text.front() == '/' ? text : ExtractFilePath(current) + text;
+    }
+    return ELOOP;
 }
 
-// Devices and pipes are written in place: they hold no content to protect.
-void WriteInPlace(const std::string& path, const std::string& target,
-                  const ContentSource& content) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw EFCreateError(path, SystemErrorText(errno));
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const bool written = WriteAll(fd, content);
-    if (::close(fd) != 0 || !written) throw EWriteError();
+// The process's file mode creation mask, read without changing it where the
+// system tells it, since changing it races with other threads creating files.
+mode_t CurrentUmask() {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char text[4096];
+        const ssize_t length = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (length > 0) {
+            text[length] = '\0';
+            if (const char* line = std::strstr(text, "\nUmask:"))
+                return static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8) & 0777);
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
 }
 
 }  // namespace
+
+// Everything about an output being written; errors are held as error numbers.
+struct OutputFile::State {
+    std::string path;
+    std::string target;           // the file that is replaced
+    std::string temporaryPath;    // the named temporary file, "" while none
+    int fd = -1;
+    bool inPlace = false;         // a device or pipe, written directly
+    int createError = 0;
+    bool writeFailed = false;
+
+    ~State() {
+        if (fd >= 0) ::close(fd);
+        if (!temporaryPath.empty()) ::unlink(temporaryPath.c_str());
+    }
+
+    void CreateTemporary(mode_t mode);
+    bool Close();
+};
+
+void OutputFile::State::CreateTemporary(mode_t mode) {
+    const std::string folder = ExtractFilePath(target);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = folder + ".velmora-" + std::to_string(random()) + ".tmp";
+        fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0 || errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        createError = errno;
+        temporaryPath.clear();
+        return;
+    }
+    // The final mode before any byte is in: never wider than the result's.
+    ::fchmod(fd, mode);
+}
+
+bool OutputFile::State::Close() {
+    const int closing = fd;
+    fd = -1;
+    return ::close(closing) == 0;
+}
+
 
 InputFile::InputFile(const std::string& path) : handle_(-1) {
     // Non-blocking, so that a named pipe given as the model cannot hang the open.
@@ -150,30 +179,77 @@ bool InputFile::IsSameFileAs(const std::string& path) const {
            static_cast<std::uint64_t>(info.st_ino) == fileId_;
 }
 
-void SaveFileContent(const std::string& path, const ContentSource& content, const InputFile& openModel) {
+OutputFile::OutputFile(const std::string& path, const InputFile& openModel) : state_(std::make_unique<State>()) {
+    State& state = *state_;
+    state.path = path;
     // The model stays open while the outputs are saved; like a locked file on
     // Windows, it refuses to be replaced.
-    if (openModel.IsSameFileAs(path)) throw EFCreateError(path, SystemErrorText(EBUSY));
-
-    const std::string target = ResolveLink(path);
-    struct stat existing;
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists) {
-        if (S_ISDIR(existing.st_mode)) throw EFCreateError(path, SystemErrorText(EISDIR));
-        if (!S_ISREG(existing.st_mode)) return WriteInPlace(path, target, content);
-        // A file the user may not write is not replaced behind the user's back.
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            throw EFCreateError(path, SystemErrorText(errno));
+    if (openModel.IsSameFileAs(path)) {
+        state.createError = EBUSY;
+        return;
     }
+    if ((state.createError = ReplacedFile(path, state.target)) != 0) return;
 
-    TemporaryFile temporary(ExtractFilePath(target));
-    if (temporary.Fd() < 0) throw EFCreateError(path, SystemErrorText(errno));
-    if (!WriteAll(temporary.Fd(), content)) throw EWriteError();
-    if (exists) ::fchmod(temporary.Fd(), existing.st_mode & 07777);
-    if (!temporary.Close()) throw EWriteError();
-    if (::rename(temporary.Path().c_str(), target.c_str()) != 0)
-        throw EFCreateError(path, SystemErrorText(errno));
-    temporary.Keep();
+    struct stat existing;
+    mode_t mode = 0666 & ~CurrentUmask();
+    if (::stat(state.target.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) {
+            state.createError = EISDIR;
+            return;
+        }
+        if (!S_ISREG(existing.st_mode)) {
+            // Devices and pipes are written in place: they hold no content to
+            // protect. Non-blocking, so that a pipe without a reader fails at once.
+            state.inPlace = true;
+            state.fd = ::open(state.target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            if (state.fd < 0) state.createError = errno;
+            else ::fcntl(state.fd, F_SETFL, ::fcntl(state.fd, F_GETFL) & ~O_NONBLOCK);
+            return;
+        }
+        // A file the user may not write is not replaced behind the user's back.
+        if (::faccessat(AT_FDCWD, state.target.c_str(), W_OK, AT_EACCESS) != 0) {
+            state.createError = errno;
+            return;
+        }
+        mode = existing.st_mode & 07777;
+    }
+    state.CreateTemporary(mode);
+}
+
+OutputFile::~OutputFile() = default;
+
+void OutputFile::Write(std::string_view bytes) {
+    State& state = *state_;
+    if (state.fd < 0 || state.writeFailed) return;
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(state.fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            state.writeFailed = true;
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void OutputFile::Commit() {
+    State& state = *state_;
+    if (state.createError != 0) throw EFCreateError(state.path, SystemErrorText(state.createError));
+    if (state.writeFailed) throw EWriteError();
+    if (state.inPlace) {
+        if (!state.Close()) throw EWriteError();
+        return;
+    }
+    if (!state.Close()) throw EWriteError();
+    if (::rename(state.temporaryPath.c_str(), state.target.c_str()) != 0)
+        throw EFCreateError(state.path, SystemErrorText(errno));
+    state.temporaryPath.clear();
+}
+
+void SaveFileContent(const std::string& path, const ContentSource& content, const InputFile& openModel) {
+    OutputFile file(path, openModel);
+    for (std::string_view piece = content(); !piece.empty(); piece = content()) file.Write(piece);
+    file.Commit();
 }
 
 bool PathsNameSameFile(const std::string& first, const std::string& second) {
