@@ -1,14 +1,17 @@
 #include "file_system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 
 #include "errors.h"
@@ -61,27 +64,33 @@ bool MayFollowLink(const std::string& link, const struct stat& linkInfo) {
     return !shared || linkInfo.st_uid == folderInfo.st_uid || linkInfo.st_uid == ::geteuid();
 }
 
-// The file that saving to path replaces: the end of its chain of links when
-// that exists, else path itself (a dangling link is replaced, not followed).
-// Returns 0, or the error that refuses the path.
-int ReplacedFile(const std::string& path, std::string& target) {
-    target = path;
-    std::string current = path;
+// The name at the end of path's chain of links, whether that file exists or
+// not. Returns 0, or the error that refuses the path: EACCES for a link the
+// protected_symlinks rule would not follow, ELOOP for too many links.
+int LinkEnd(const std::string& path, std::string& end) {
+    end = path;
     for (int link = 0; link <= kMaxLinks; ++link) {
         struct stat info;
-        if (::lstat(current.c_str(), &info) != 0) return 0;
-        if (!S_ISLNK(info.st_mode)) {
-            target = current;
-            return 0;
-        }
-        if (!MayFollowLink(current, info)) return EACCES;
+        if (::lstat(end.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
+        if (!MayFollowLink(end, info)) return EACCES;
         std::string text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
-        const ssize_t length = ::readlink(current.c_str(), text.data(), text.size());
-        if (length < 0) return 0;
+        const ssize_t length = ::readlink(end.c_str(), text.data(), text.size());
+        if (length <= 0) return 0;
         text.resize(static_cast<std::size_t>(length));
-        current = text.front() == '/' ? text : ExtractFilePath(current) + text;
+        end = text.front() == '/' ? text : ExtractFilePath(end) + text;
     }
     return ELOOP;
+}
+
+// The same name in a form that differs only for different files: the
+// folder's absolute path without links, then the file name.
+std::string CanonicalName(const std::string& path) {
+    const std::string folder = ExtractFilePath(path);
+    char* resolved = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string result(resolved);
+    std::free(resolved);
+    return result + "/" + ExtractFileName(path);
 }
 
 // The process's file mode creation mask, read without changing it where the
@@ -103,42 +112,162 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+// Named temporary files to remove when a termination signal ends the process.
+// Fixed storage, since the handler may neither allocate nor lock; a slot is
+// free, being filled, or holds an absolute path.
+constexpr int kRemovalSlots = 64;
+constexpr int kSlotFree = 0, kSlotFilling = 1, kSlotFull = 2;
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+struct RemovalSlot {
+    std::atomic<int> state{kSlotFree};
+    char path[PATH_MAX];
+};
+RemovalSlot removalSlots[kRemovalSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
+
+void RemoveTemporariesAndEnd(int number) {
+    for (RemovalSlot& slot : removalSlots)
+        if (slot.state.load(std::memory_order_acquire) == kSlotFull) ::unlink(slot.path);
+    // Ends the process with the signal's usual status once the handler returns.
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+}
+
+// Installed once, before the first output: termination signals remove the
+// temporary files; a pipe whose reader left (SIGPIPE) and a file-size limit
+// (SIGXFSZ) fail that file's writes instead of killing the program. Signals
+// the program set itself, or that it was started ignoring, are left alone.
+void PrepareSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction removal {};
+        removal.sa_handler = RemoveTemporariesAndEnd;
+        sigemptyset(&removal.sa_mask);
+        for (const int signal : kTerminationSignals) sigaddset(&removal.sa_mask, signal);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        const auto setIfDefault = [](int signal, const struct sigaction& action) {
+            struct sigaction current;
+            if (::sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+                current.sa_handler == SIG_DFL)
+                ::sigaction(signal, &action, nullptr);
+        };
+        for (const int signal : kTerminationSignals) setIfDefault(signal, removal);
+        setIfDefault(SIGPIPE, ignore);
+        setIfDefault(SIGXFSZ, ignore);
+    });
+}
+
+// A path in removalSlots while it lives.
+class RemovalOnSignal {
+public:
+    RemovalOnSignal() = default;
+    ~RemovalOnSignal() { Clear(); }
+    RemovalOnSignal(const RemovalOnSignal&) = delete;
+    RemovalOnSignal& operator=(const RemovalOnSignal&) = delete;
+
+    void Set(const std::string& path) {
+        Clear();
+        std::string absolute = path;
+        if (path.empty() || path.front() != '/') {
+            char folder[PATH_MAX];
+            if (!::getcwd(folder, sizeof folder)) return;
+            absolute = std::string(folder) + "/" + path;
+        }
+        if (absolute.size() >= PATH_MAX) return;
+        for (int i = 0; i < kRemovalSlots; ++i) {
+            int expected = kSlotFree;
+            if (!removalSlots[i].state.compare_exchange_strong(expected, kSlotFilling)) continue;
+            std::memcpy(removalSlots[i].path, absolute.c_str(), absolute.size() + 1);
+            removalSlots[i].state.store(kSlotFull, std::memory_order_release);
+            slot_ = i;
+            return;
+        }
+    }
+    void Clear() {
+        if (slot_ < 0) return;
+        removalSlots[slot_].state.store(kSlotFree, std::memory_order_release);
+        slot_ = -1;
+    }
+
+private:
+    int slot_ = -1;
+};
+
+// A fresh name for a temporary file in folder ("" or ending in "/").
+std::string TemporaryName(const std::string& folder) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    return folder + ".velmora-" + std::to_string(random() % 10000000000u) + ".tmp";
+}
+
+// fsync, where the file system can: some refuse it for what they never cache.
+bool Flushed(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
+
 }  // namespace
 
-// Everything about an output being written; errors are held as error numbers.
+// Everything about an output being written; failures are held as error
+// numbers until Commit.
 struct OutputFile::State {
     std::string path;
-    std::string target;           // the file that is replaced
-    std::string temporaryPath;    // the named temporary file, "" while none
+    std::string target;  // the file that is replaced: path, or where its links end
+    std::string folder;  // target's folder, "" or ending in "/"
     int fd = -1;
-    bool inPlace = false;         // a device or pipe, written directly
+    bool inPlace = false;           // a device or pipe, written directly
+    std::string temporaryPath;      // "" while the temporary file has no name
+    RemovalOnSignal removal;
     int createError = 0;
     bool writeFailed = false;
 
     ~State() {
         if (fd >= 0) ::close(fd);
+        // The file first, so that a signal in between finds nothing left.
         if (!temporaryPath.empty()) ::unlink(temporaryPath.c_str());
     }
 
     void CreateTemporary(mode_t mode);
+    int GiveTemporaryAName();
     bool Close();
 };
 
 void OutputFile::State::CreateTemporary(mode_t mode) {
-    const std::string folder = ExtractFilePath(target);
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = folder + ".velmora-" + std::to_string(random()) + ".tmp";
+#ifdef O_TMPFILE
+    // Unnamed until complete: nothing is left behind, even after SIGKILL.
+    fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+#endif
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporaryPath = TemporaryName(folder);
+        removal.Set(temporaryPath);
         fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0 || errno != EEXIST) break;
+        if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
         createError = errno;
+        removal.Clear();
         temporaryPath.clear();
         return;
     }
-    // The final mode before any byte is in: never wider than the result's.
+    // Created for the owner only; the final mode comes before any byte is in,
+    // so the data is never readable by more users than the result's.
     ::fchmod(fd, mode);
+}
+
+int OutputFile::State::GiveTemporaryAName() {
+    const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = TemporaryName(folder);
+        removal.Set(temporaryPath);
+        if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, temporaryPath.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        int error = errno;
+        // Without /proc, naming by the descriptor itself needs privileges.
+        if (error == ENOENT && ::linkat(fd, "", AT_FDCWD, temporaryPath.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (error == ENOENT) error = errno;
+        removal.Clear();
+        temporaryPath.clear();
+        if (error != EEXIST) return error;
+    }
+    return EEXIST;
 }
 
 bool OutputFile::State::Close() {
@@ -146,7 +275,6 @@ bool OutputFile::State::Close() {
     fd = -1;
     return ::close(closing) == 0;
 }
-
 
 InputFile::InputFile(const std::string& path) : handle_(-1) {
     // Non-blocking, so that a named pipe given as the model cannot hang the open.
@@ -180,6 +308,7 @@ bool InputFile::IsSameFileAs(const std::string& path) const {
 }
 
 OutputFile::OutputFile(const std::string& path, const InputFile& openModel) : state_(std::make_unique<State>()) {
+    PrepareSignals();
     State& state = *state_;
     state.path = path;
     // The model stays open while the outputs are saved; like a locked file on
@@ -188,11 +317,16 @@ OutputFile::OutputFile(const std::string& path, const InputFile& openModel) : st
         state.createError = EBUSY;
         return;
     }
-    if ((state.createError = ReplacedFile(path, state.target)) != 0) return;
+    std::string end;
+    if ((state.createError = LinkEnd(path, end)) != 0) return;
 
+    // A link whose file exists replaces that file; a dangling one is replaced itself.
     struct stat existing;
+    const bool exists = ::stat(end.c_str(), &existing) == 0;
+    state.target = exists ? end : path;
+    state.folder = ExtractFilePath(state.target);
     mode_t mode = 0666 & ~CurrentUmask();
-    if (::stat(state.target.c_str(), &existing) == 0) {
+    if (exists) {
         if (S_ISDIR(existing.st_mode)) {
             state.createError = EISDIR;
             return;
@@ -235,15 +369,29 @@ void OutputFile::Write(std::string_view bytes) {
 void OutputFile::Commit() {
     State& state = *state_;
     if (state.createError != 0) throw EFCreateError(state.path, SystemErrorText(state.createError));
-    if (state.writeFailed) throw EWriteError();
+    if (state.writeFailed || state.fd < 0) throw EWriteError();
     if (state.inPlace) {
         if (!state.Close()) throw EWriteError();
         return;
     }
+    // The data reaches the disk before the name does, so that a crash leaves
+    // the old file or the new one, never an empty one.
+    if (!Flushed(state.fd)) throw EWriteError();
+    if (state.temporaryPath.empty())
+        if (const int error = state.GiveTemporaryAName(); error != 0)
+            throw EFCreateError(state.path, SystemErrorText(error));
     if (!state.Close()) throw EWriteError();
     if (::rename(state.temporaryPath.c_str(), state.target.c_str()) != 0)
         throw EFCreateError(state.path, SystemErrorText(errno));
     state.temporaryPath.clear();
+    state.removal.Clear();
+
+    // The rename reaches the disk; a folder we may not read cannot be asked to.
+    const int folder = ::open(state.folder.empty() ? "." : state.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    const bool flushed = Flushed(folder);
+    ::close(folder);
+    if (!flushed) throw EWriteError();
 }
 
 void SaveFileContent(const std::string& path, const ContentSource& content, const InputFile& openModel) {
@@ -254,6 +402,12 @@ void SaveFileContent(const std::string& path, const ContentSource& content, cons
 
 bool PathsNameSameFile(const std::string& first, const std::string& second) {
     if (first == second) return true;
+    // Links are followed to their ends even when these do not exist yet: a
+    // dangling link to the other name becomes that file once it is written.
+    std::string firstEnd, secondEnd;
+    LinkEnd(first, firstEnd);
+    LinkEnd(second, secondEnd);
+    if (CanonicalName(firstEnd) == CanonicalName(secondEnd)) return true;
     struct stat a, b;
     return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
