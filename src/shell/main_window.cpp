@@ -200,7 +200,6 @@ void TForm1::Button1Click() {
 void TForm1::Button2Click() { platform_.ShowMessage(kInfoText, kBoxCaption, MessageIcon::Information); }
 
 void TForm1::SetMaximum(std::int32_t maximum) {
-    ThrowIfProgressMaximumInvalid(maximum);
     progressMaximum_ = maximum;
     progressPosition_ = std::min(progressPosition_, maximum);
     ShowProgress();

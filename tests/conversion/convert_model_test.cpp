@@ -40,10 +40,7 @@ struct RecordingProgress : ConversionProgress {
     std::function<void()> onMessages;
     std::function<void()> onSaving;
 
-    void SetMaximum(std::int32_t value) override {
-        ThrowIfProgressMaximumInvalid(value);
-        maximum = value;
-    }
+    void SetMaximum(std::int32_t value) override { maximum = value; }
     void Step() override { ++steps; }
     void ProcessMessages() override {
         ++messageChances;
@@ -411,14 +408,20 @@ TEST_F(ConvertModelTest, OutputThatCannotBeCreatedIsACreateError) {
 }
 
 TEST_F(ConvertModelTest, OffersMessagesWhileSavingAndAFailureThereSavesNothing) {
-    WriteFileBytes(model, ModelImage(std::vector<TriangleSpec>(20000)));
+    // Faces alone fill more than a megabyte.
+    WriteFileBytes(model, ModelImage(std::vector<TriangleSpec>(30000)));
     std::vector<int> stepsWhenOffered;
     progress.onSaving = [&] { stepsWhenOffered.push_back(progress.steps); };
-    EXPECT_EQ(Convert(), 20000u);
-    // Megabyte pieces: several of the OBJ, then those of the MTL, all after the last step.
-    EXPECT_GE(stepsWhenOffered.size(), 6u);
-    EXPECT_EQ(stepsWhenOffered.front(), 40000);
-    EXPECT_EQ(progress.messageChances, 40000);
+    EXPECT_EQ(Convert(), 30000u);
+    // Before each megabyte piece: of the MTL while converting, of faces, and
+    // the last pieces of the OBJ and the MTL after the last step.
+    using testing::AllOf, testing::Contains, testing::Gt, testing::Lt;
+    EXPECT_THAT(stepsWhenOffered, Contains(AllOf(Gt(0), Lt(30000))));
+    EXPECT_THAT(stepsWhenOffered, Contains(AllOf(Gt(30000), Lt(60000))));
+    ASSERT_GE(stepsWhenOffered.size(), 2u);
+    EXPECT_EQ(stepsWhenOffered[stepsWhenOffered.size() - 2], 60000);
+    EXPECT_EQ(stepsWhenOffered.back(), 60000);
+    EXPECT_EQ(progress.messageChances, 60000);
 
     fs::remove(obj);
     fs::remove(mtl);

@@ -1,4 +1,4 @@
-#include "mtl_text.h"
+#include "mtl_writer.h"
 
 #include <bit>
 #include <cstring>
@@ -9,13 +9,14 @@
 
 namespace {
 
+constexpr std::string_view kMtlHeader = "# .mtl file created by velmora by Quillex";
 constexpr std::string_view kTextureFolder = "map_Kd ./textures/";
 constexpr std::string_view kTextureExtension = ".tga";
 
 }  // namespace
 
 // The texts of recently written numbers, by their bits.
-class MaterialWriter::NumberTextCache {
+class MtlWriter::NumberTextCache {
 public:
     char* Write(char* out, float value) {
         const auto bits = std::bit_cast<std::uint32_t>(value);
@@ -38,31 +39,45 @@ private:
     std::array<Entry, std::size_t{1} << kIndexBits> entries_{};
 };
 
-MaterialWriter::MaterialWriter(TextBuffer& mtl) : mtl_(mtl), numberTexts_(std::make_unique<NumberTextCache>()) {}
+MtlWriter::MtlWriter(const std::string& mtlPath, const InputFile& openModel, ConversionProgress& progress)
+    : progress_(progress),
+      file_(mtlPath, openModel),
+      text_([this](std::string_view piece) {
+          progress_.ProcessMessagesWhileSaving();
+          file_.Write(piece);
+      }),
+      numberTexts_(std::make_unique<NumberTextCache>()) {
+    text_.AppendLine(kMtlHeader);
+}
 
-MaterialWriter::~MaterialWriter() = default;
+MtlWriter::~MtlWriter() = default;
 
-void MaterialWriter::Add(const TModTriangle& triangle, std::uint32_t materialNumber) {
-    char* out = WriteKeyword(mtl_.Reserve(kNumberLineRoom), "newmtl m");
+void MtlWriter::AddMaterial(const TModTriangle& triangle) {
+    char* out = WriteKeyword(text_.Reserve(kNumberLineRoom), "newmtl m");
     // Signed 32-bit, which agrees with the face lines for any count a file can hold.
-    mtl_.Commit(WriteLineEnd(WriteIntegerText(out, static_cast<std::int32_t>(materialNumber))));
+    text_.Commit(WriteLineEnd(WriteIntegerText(out, static_cast<std::int32_t>(materialCount_++))));
     AddColorLine("Ka ", triangle.Ambient);
     AddColorLine("Kd ", triangle.Diffuse);
     AddColorLine("Ks ", triangle.Specular);
-    mtl_.AppendLine(TextureLine(triangle.TexName));
+    text_.AppendLine(TextureLine(triangle.TexName));
 }
 
-void MaterialWriter::AddColorLine(std::string_view keyword, const TModColor& color) {
-    char* out = WriteKeyword(mtl_.Reserve(kNumberLineRoom), keyword);
+void MtlWriter::Save() {
+    text_.Flush();
+    file_.Commit();
+}
+
+void MtlWriter::AddColorLine(std::string_view keyword, const TModColor& color) {
+    char* out = WriteKeyword(text_.Reserve(kNumberLineRoom), keyword);
     out = numberTexts_->Write(out, color.R);
     *out++ = ' ';
     out = numberTexts_->Write(out, color.G);
     *out++ = ' ';
     out = numberTexts_->Write(out, color.B);
-    mtl_.Commit(WriteLineEnd(out));
+    text_.Commit(WriteLineEnd(out));
 }
 
-std::string_view MaterialWriter::TextureLine(const std::array<unsigned char, 16>& texName) {
+std::string_view MtlWriter::TextureLine(const std::array<unsigned char, 16>& texName) {
     if (lastTextureLine_.empty() || texName != lastTexName_) {
         lastTexName_ = texName;
         // Texture names are file content: the same bytes on every host.

@@ -1,17 +1,15 @@
-#include "obj_text.h"
-
-#include <algorithm>
-#include <bit>
+#include "obj_writer.h"
 
 #include "errors.h"
+#include "file_names.h"
 #include "line_writing.h"
 #include "number_text.h"
 
 namespace {
 
+constexpr std::string_view kObjHeader = "# .obj file created by velmora by Quillex";
 // A material use and a face line: six indices of at most 20 digits.
 constexpr std::size_t kFaceRoom = 32 + 6 * 21 + 8;
-constexpr std::size_t kFacePieceSize = std::size_t{256} << 10;
 
 // 1 - v rounded to a single. Double arithmetic gives the same single as
 // extended precision for every non-NaN v.
@@ -53,15 +51,42 @@ void AddVertexLines(std::span<const TModVertex, 3> vertices, TextBuffer& obj) {
     }
 }
 
-FaceSection::FaceSection(std::uint32_t count)
-    : count_(count),
-      size_(std::min<std::uint64_t>(kFacePieceSize, (std::uint64_t{count} + 1) * kFaceRoom)),
-      buffer_(std::make_unique_for_overwrite<char[]>(size_)) {}
+ObjWriter::ObjWriter(const std::string& objPath, const std::string& mtlPath, const InputFile& openModel,
+                     ConversionProgress& progress)
+    : progress_(progress),
+      callerThread_(std::this_thread::get_id()),
+      file_(objPath, openModel),
+      text_([this](std::string_view piece) { WritePiece(piece); }),
+      vertexTexts_(text_) {
+    text_.AppendLine(kObjHeader);
+    text_.Append("mtllib ");
+    text_.AppendLine(ExtractFileName(mtlPath));
+    text_.AppendLine("s off");
+    text_.AppendLine("o colobot_obj");
+}
 
-std::string_view FaceSection::NextPiece() {
-    char* const begin = buffer_.get();
-    char* const last = begin + size_ - kFaceRoom;
-    char* out = begin;
-    while (next_ < count_ && out <= last) out = WriteFace(out, next_++);
-    return {begin, static_cast<std::size_t>(out - begin)};
+void ObjWriter::AddTriangle(const TModTriangle& triangle) { vertexTexts_.Add(triangle.Vertices); }
+
+void ObjWriter::AddFace() {
+    FinishVertices();
+    text_.Commit(WriteFace(text_.Reserve(kFaceRoom), faceCount_++));
+}
+
+void ObjWriter::Save() {
+    FinishVertices();
+    text_.Flush();
+    file_.Commit();
+}
+
+void ObjWriter::FinishVertices() {
+    if (verticesFinished_) return;
+    vertexTexts_.Finish();
+    verticesFinished_ = true;
+}
+
+void ObjWriter::WritePiece(std::string_view piece) {
+    // Messages are handled on the caller's thread only; meanwhile it gets its
+    // chance after each triangle anyway.
+    if (std::this_thread::get_id() == callerThread_) progress_.ProcessMessagesWhileSaving();
+    file_.Write(piece);
 }
