@@ -1,9 +1,11 @@
 // Converts a synthetic model of a million triangles and compares the time with
 // the I/O floor of the same run: reading the input once and writing as many
-// bytes as the conversion wrote. Also reports peak memory against output size.
+// bytes as the conversion wrote, each file flushed to the disk before it takes
+// its name and the folder after. Also reports the process's peak memory.
 //
 // Usage: convert_benchmark [triangles] [folder]
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -47,15 +49,26 @@ void ReadWhole(const fs::path& path) {
     std::fclose(in);
 }
 
+// size bytes in 1 MB pieces into a new file that then takes path's place, flushed
+// to the disk before its rename, as the converter saves its outputs.
 void WriteBytes(const fs::path& path, std::uintmax_t size) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
+    const fs::path temporary = fs::path(path).concat(".tmp");
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::vector<char> buffer(1 << 20, 'x');
     for (std::uintmax_t left = size; left > 0;) {
         const std::size_t part = static_cast<std::size_t>(std::min<std::uintmax_t>(left, buffer.size()));
-        std::fwrite(buffer.data(), 1, part, out);
+        if (::write(fd, buffer.data(), part) != static_cast<ssize_t>(part)) std::abort();
         left -= part;
     }
-    std::fclose(out);
+    ::fsync(fd);
+    ::close(fd);
+    fs::rename(temporary, path);
+}
+
+void FlushFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(fd);
+    ::close(fd);
 }
 
 double PeakMegabytes() {
@@ -80,7 +93,9 @@ int main(int argc, char** argv) {
     const auto floor = [&] {
         ReadWhole(model);
         WriteBytes(folder / "floor.obj", objSize);
+        FlushFolder(folder);
         WriteBytes(folder / "floor.mtl", mtlSize);
+        FlushFolder(folder);
     };
 
     // The two take turns, so that a drift of the machine's speed hits both alike.
@@ -98,9 +113,8 @@ int main(int argc, char** argv) {
     std::printf("output (OBJ + MTL)   %.1f MB\n", outputMegabytes);
     std::printf("conversion           %.3f s (median of %d)\n", convertSeconds, kRepetitions);
     std::printf("I/O floor            %.3f s (median of %d)\n", floorSeconds, kRepetitions);
-    std::printf("ratio                %.2f (target at most 4.0)\n", convertSeconds / floorSeconds);
-    std::printf("peak memory          %.1f MB (target at most %.1f MB = 1.15 x output + 64 MB)\n", peak,
-                1.15 * outputMegabytes + 64);
+    std::printf("ratio                %.2f (target at most 1.5)\n", convertSeconds / floorSeconds);
+    std::printf("peak memory          %.1f MB (target at most 32 MB)\n", peak);
     fs::remove_all(folder);
     return 0;
 }

@@ -59,7 +59,8 @@ void MtlWriter::AddMaterial(const TModTriangle& triangle) {
     AddColorLine("Ka ", triangle.Ambient);
     AddColorLine("Kd ", triangle.Diffuse);
     AddColorLine("Ks ", triangle.Specular);
-    text_.AppendLine(TextureLine(triangle.TexName));
+    const std::string_view textureLine = TextureLine(triangle.TexName);
+    text_.Commit(WriteText(text_.Reserve(textureLine.size()), textureLine));
 }
 
 void MtlWriter::Save() {
@@ -78,11 +79,16 @@ void MtlWriter::AddColorLine(std::string_view keyword, const TModColor& color) {
 }
 
 std::string_view MtlWriter::TextureLine(const std::array<unsigned char, 16>& texName) {
-    if (lastTextureLine_.empty() || texName != lastTexName_) {
-        lastTexName_ = texName;
+    std::uint64_t low, high;
+    std::memcpy(&low, texName.data(), 8);
+    std::memcpy(&high, texName.data() + 8, 8);
+    const std::uint64_t hash = (low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu);
+    TextureLineEntry& entry = textureLines_[hash >> 60];
+    if (entry.line.empty() || entry.texName != texName) {
+        entry.texName = texName;
         // Texture names are file content: the same bytes on every host.
-        lastTextureLine_ = std::string(kTextureFolder) +
-                           ChangeFileExt(TexNameToStr(texName), kTextureExtension, PathStyle::Windows);
+        entry.line = std::string(kTextureFolder) +
+                     ChangeFileExt(TexNameToStr(texName), kTextureExtension, PathStyle::Windows) + "\r\n";
     }
-    return lastTextureLine_;
+    return entry.line;
 }

@@ -36,7 +36,11 @@ private:
     OutputFile file_;
     TextBuffer text_;
     std::unique_ptr<NumberTextCache> numberTexts_;
-    std::array<unsigned char, 16> lastTexName_{};
-    std::string lastTextureLine_;
+    // The texture lines of recent names, with their line ends.
+    struct TextureLineEntry {
+        std::array<unsigned char, 16> texName{};
+        std::string line;  // empty while unused
+    };
+    std::array<TextureLineEntry, 16> textureLines_;  // by the top 4 bits of a hash of the name
     std::uint32_t materialCount_ = 0;
 };

@@ -24,18 +24,22 @@ char* WriteNumbers(char* out, float a, float b) {
     return WriteFloatText(out, b);
 }
 
-char* WriteFace(char* out, std::uint64_t d) {
+// "usemtl m<d>" and "f a/a b/b c/c" with a = 3d + 1, b = a + 1, c = a + 2;
+// d and the next index count up with the faces.
+char* WriteFace(char* out, DecimalCounter& material, DecimalCounter& index) {
     out = WriteKeyword(out, "usemtl m");
-    out = WriteLineEnd(WriteIntegerText(out, static_cast<std::int64_t>(d)));
+    out = WriteLineEnd(WriteText(out, material.Text()));
+    material.Increment();
     out = WriteKeyword(out, "f ");
-    for (std::uint64_t corner = 1; corner <= 3; ++corner) {
-        const auto index = static_cast<std::int64_t>(3 * d + corner);
-        out = WriteIntegerText(out, index);
+    for (int corner = 0; corner < 3; ++corner) {
+        out = WriteText(out, index.Text());
         *out++ = '/';
-        out = WriteIntegerText(out, index);
-        if (corner < 3) *out++ = ' ';
+        out = WriteText(out, index.Text());
+        *out++ = corner < 2 ? ' ' : '\r';
+        index.Increment();
     }
-    return WriteLineEnd(out);
+    *out++ = '\n';
+    return out;
 }
 
 }  // namespace
@@ -69,7 +73,7 @@ void ObjWriter::AddTriangle(const TModTriangle& triangle) { vertexTexts_.Add(tri
 
 void ObjWriter::AddFace() {
     FinishVertices();
-    text_.Commit(WriteFace(text_.Reserve(kFaceRoom), faceCount_++));
+    text_.Commit(WriteFace(text_.Reserve(kFaceRoom), faceMaterial_, faceIndex_));
 }
 
 void ObjWriter::Save() {

@@ -8,6 +8,7 @@
 
 #include "conversion_progress.h"
 #include "file_system.h"
+#include "line_writing.h"
 #include "model_format.h"
 #include "text_buffer.h"
 #include "vertex_text_worker.h"
@@ -45,5 +46,6 @@ private:
     TextBuffer text_;
     VertexTextWorker vertexTexts_;  // writes into text_ until its Finish
     bool verticesFinished_ = false;
-    std::uint64_t faceCount_ = 0;
+    DecimalCounter faceMaterial_{0};
+    DecimalCounter faceIndex_{1};
 };
