@@ -31,24 +31,6 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int InOutCode(int error, const std::string& path) {
-    switch (error) {
-    case ENOENT: return IsFolder(ExtractFilePath(path)) ? kFileNotFound : kPathNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return kPathNotFound;
-    case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return kAccessDenied;
-    case ENOSPC:
-    case EDQUOT: return kDiskFull;
-    default: return error;
-    }
-}
-
 int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 
 // The most links followed from an output name, as the kernel's own limit.
@@ -279,7 +261,7 @@ bool OutputFile::State::Close() {
 InputFile::InputFile(const std::string& path) : handle_(-1) {
     // Non-blocking, so that a named pipe given as the model cannot hang the open.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw EInOutError(InOutCode(errno, path));
+    if (fd < 0) throw InOutErrorOf(errno, path);
     handle_ = fd;
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -297,7 +279,7 @@ std::size_t InputFile::ReadSome(unsigned char* buffer, std::size_t size) {
     for (;;) {
         const ssize_t count = ::read(Descriptor(handle_), buffer, size);
         if (count >= 0) return static_cast<std::size_t>(count);
-        if (errno != EINTR) throw EInOutError(InOutCode(errno, std::string()));
+        if (errno != EINTR) throw InOutErrorOf(errno, std::string());
     }
 }
 
@@ -411,6 +393,26 @@ bool PathsNameSameFile(const std::string& first, const std::string& second) {
     struct stat a, b;
     return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
+}
+
+EInOutError InOutErrorOf(int error, const std::string& path) {
+    switch (error) {
+    case ENOENT: return EInOutError(IsFolder(ExtractFilePath(path)) ? kFileNotFound : kPathNotFound);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return EInOutError(kPathNotFound);
+    case EMFILE:
+    case ENFILE: return EInOutError(kTooManyOpenFiles);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return EInOutError(kAccessDenied);
+    case ENOSPC:
+    case EDQUOT: return EInOutError(kDiskFull);
+    // The rest (EIO, ESTALE, ENETDOWN...) have no Windows twin whose message
+    // would say what happened; their numbers would even pass for other codes.
+    default: return EInOutError(kSystemOnlyError + error, SystemErrorText(error));
+    }
 }
 
 void AdviseLargePages(void* block, std::size_t size) {
