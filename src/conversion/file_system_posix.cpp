@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <random>
 
 #include "errors.h"
@@ -116,30 +115,27 @@ void RemoveTemporariesAndEnd(int number) {
     ::raise(number);
 }
 
-// Installed once, before the first output: termination signals remove the
-// temporary files; a pipe whose reader left (SIGPIPE) and a file-size limit
-// (SIGXFSZ) fail that file's writes instead of killing the program. Signals
-// the program set itself, or that it was started ignoring, are left alone.
+// Before each output: termination signals remove the temporary files; a
+// pipe whose reader left (SIGPIPE) and a file-size limit (SIGXFSZ) fail that
+// file's writes instead of killing the program. Signals the program handles
+// itself, or that it was started ignoring, are left alone.
 void PrepareSignals() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction removal {};
-        removal.sa_handler = RemoveTemporariesAndEnd;
-        sigemptyset(&removal.sa_mask);
-        for (const int signal : kTerminationSignals) sigaddset(&removal.sa_mask, signal);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        const auto setIfDefault = [](int signal, const struct sigaction& action) {
-            struct sigaction current;
-            if (::sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-                current.sa_handler == SIG_DFL)
-                ::sigaction(signal, &action, nullptr);
-        };
-        for (const int signal : kTerminationSignals) setIfDefault(signal, removal);
-        setIfDefault(SIGPIPE, ignore);
-        setIfDefault(SIGXFSZ, ignore);
-    });
+    struct sigaction removal {};
+    removal.sa_handler = RemoveTemporariesAndEnd;
+    sigemptyset(&removal.sa_mask);
+    for (const int number : kTerminationSignals) sigaddset(&removal.sa_mask, number);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    const auto setIfDefault = [](int number, const struct sigaction& action) {
+        struct sigaction current;
+        if (::sigaction(number, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+            current.sa_handler == SIG_DFL)
+            ::sigaction(number, &action, nullptr);
+    };
+    for (const int number : kTerminationSignals) setIfDefault(number, removal);
+    setIfDefault(SIGPIPE, ignore);
+    setIfDefault(SIGXFSZ, ignore);
 }
 
 // A path in removalSlots while it lives.
