@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "errors.h"
+
 // The only part of the core that talks to the operating system. Paths are
 // the host's own (UTF-8 bytes on POSIX, UTF-8 converted to UTF-16 on Windows).
 
@@ -70,6 +72,11 @@ using ContentSource = std::function<std::string_view()>;
 // EFCreateError(path, system text) when the file cannot be created or replaced,
 // also when path names openModel, and EWriteError when writing fails.
 void SaveFileContent(const std::string& path, const ContentSource& content, const InputFile& openModel);
+
+// The failure to open or read path, from the system's error number (errno on
+// POSIX, GetLastError on Windows): its Windows code where it has a twin,
+// else code kSystemOnlyError plus the number with the system's text.
+EInOutError InOutErrorOf(int error, const std::string& path);
 
 // True when both paths name the same file: equal text, or the same existing file.
 bool PathsNameSameFile(const std::string& first, const std::string& second);

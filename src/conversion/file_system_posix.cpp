@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <random>
 
 #include "errors.h"
@@ -29,24 +28,6 @@ constexpr int kDiskFull = 101;
 bool IsFolder(const std::string& path) {
     struct stat info;
     return ::stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-int InOutCode(int error, const std::string& path) {
-    switch (error) {
-    case ENOENT: return IsFolder(ExtractFilePath(path)) ? kFileNotFound : kPathNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return kPathNotFound;
-    case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return kAccessDenied;
-    case ENOSPC:
-    case EDQUOT: return kDiskFull;
-    default: return error;
-    }
 }
 
 int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
@@ -134,30 +115,27 @@ void RemoveTemporariesAndEnd(int number) {
     ::raise(number);
 }
 
-// Installed once, before the first output: termination signals remove the
-// temporary files; a pipe whose reader left (SIGPIPE) and a file-size limit
-// (SIGXFSZ) fail that file's writes instead of killing the program. Signals
-// the program set itself, or that it was started ignoring, are left alone.
+// Before each output: termination signals remove the temporary files; a
+// pipe whose reader left (SIGPIPE) and a file-size limit (SIGXFSZ) fail that
+// file's writes instead of killing the program. Signals the program handles
+// itself, or that it was started ignoring, are left alone.
 void PrepareSignals() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction removal {};
-        removal.sa_handler = RemoveTemporariesAndEnd;
-        sigemptyset(&removal.sa_mask);
-        for (const int signal : kTerminationSignals) sigaddset(&removal.sa_mask, signal);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        const auto setIfDefault = [](int signal, const struct sigaction& action) {
-            struct sigaction current;
-            if (::sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-                current.sa_handler == SIG_DFL)
-                ::sigaction(signal, &action, nullptr);
-        };
-        for (const int signal : kTerminationSignals) setIfDefault(signal, removal);
-        setIfDefault(SIGPIPE, ignore);
-        setIfDefault(SIGXFSZ, ignore);
-    });
+    struct sigaction removal {};
+    removal.sa_handler = RemoveTemporariesAndEnd;
+    sigemptyset(&removal.sa_mask);
+    for (const int number : kTerminationSignals) sigaddset(&removal.sa_mask, number);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    const auto setIfDefault = [](int number, const struct sigaction& action) {
+        struct sigaction current;
+        if (::sigaction(number, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+            current.sa_handler == SIG_DFL)
+            ::sigaction(number, &action, nullptr);
+    };
+    for (const int number : kTerminationSignals) setIfDefault(number, removal);
+    setIfDefault(SIGPIPE, ignore);
+    setIfDefault(SIGXFSZ, ignore);
 }
 
 // A path in removalSlots while it lives.
@@ -279,7 +257,7 @@ bool OutputFile::State::Close() {
 InputFile::InputFile(const std::string& path) : handle_(-1) {
     // Non-blocking, so that a named pipe given as the model cannot hang the open.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw EInOutError(InOutCode(errno, path));
+    if (fd < 0) throw InOutErrorOf(errno, path);
     handle_ = fd;
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -297,7 +275,7 @@ std::size_t InputFile::ReadSome(unsigned char* buffer, std::size_t size) {
     for (;;) {
         const ssize_t count = ::read(Descriptor(handle_), buffer, size);
         if (count >= 0) return static_cast<std::size_t>(count);
-        if (errno != EINTR) throw EInOutError(InOutCode(errno, std::string()));
+        if (errno != EINTR) throw InOutErrorOf(errno, std::string());
     }
 }
 
@@ -411,6 +389,26 @@ bool PathsNameSameFile(const std::string& first, const std::string& second) {
     struct stat a, b;
     return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
+}
+
+EInOutError InOutErrorOf(int error, const std::string& path) {
+    switch (error) {
+    case ENOENT: return EInOutError(IsFolder(ExtractFilePath(path)) ? kFileNotFound : kPathNotFound);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return EInOutError(kPathNotFound);
+    case EMFILE:
+    case ENFILE: return EInOutError(kTooManyOpenFiles);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return EInOutError(kAccessDenied);
+    case ENOSPC:
+    case EDQUOT: return EInOutError(kDiskFull);
+    // The rest (EIO, ESTALE, ENETDOWN...) have no Windows twin whose message
+    // would say what happened; their numbers would even pass for other codes.
+    default: return EInOutError(kSystemOnlyError + error, SystemErrorText(error));
+    }
 }
 
 void AdviseLargePages(void* block, std::size_t size) {
