@@ -32,14 +32,13 @@ char* WriteFace(char* out, DecimalCounter& material, DecimalCounter& index) {
     material.Increment();
     out = WriteKeyword(out, "f ");
     for (int corner = 0; corner < 3; ++corner) {
+        if (corner > 0) *out++ = ' ';
         out = WriteText(out, index.Text());
         *out++ = '/';
         out = WriteText(out, index.Text());
-        *out++ = corner < 2 ? ' ' : '\r';
         index.Increment();
     }
-    *out++ = '\n';
-    return out;
+    return WriteLineEnd(out);
 }
 
 }  // namespace
