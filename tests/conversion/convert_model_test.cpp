@@ -207,7 +207,10 @@ LargeModel MakeLargeModel(std::size_t triangleCount) {
     };
     const auto colorLine = [&](const char* keyword, float (&color)[3]) {
         std::string line = keyword;
-        for (int c = 0; c < 3; ++c) line += (c ? " " : "") + numberText(color[c]);
+        for (int c = 0; c < 3; ++c) {
+            if (c > 0) line += ' ';
+            line += numberText(color[c]);
+        }
         return line + "\r\n";
     };
     for (std::size_t t = 0; t < triangleCount; ++t) {
@@ -215,13 +218,13 @@ LargeModel MakeLargeModel(std::size_t triangleCount) {
         spec.rangeValue = t % 7 == 3 ? 101.0f : 100.0f;  // every seventh is rejected
         std::string vertexLines;
         for (int v = 0; v < 3; ++v) {
-            vertexLines += "v " + numberText(spec.xyz[v][0]) + " " + numberText(spec.xyz[v][1]) + " " +
-                           numberText(spec.xyz[v][2]) + "\r\n";
+            vertexLines += std::string("v ") + numberText(spec.xyz[v][0]) + " " + numberText(spec.xyz[v][1]) +
+                           " " + numberText(spec.xyz[v][2]) + "\r\n";
             const auto& vt = vs[next(std::size(vs))];
             spec.uv[v][1] = FloatFromBits(vt.bits);
-            vertexLines += "vt " + numberText(spec.uv[v][0]) + " " + vt.text + "\r\n";
+            vertexLines += std::string("vt ") + numberText(spec.uv[v][0]) + " " + vt.text + "\r\n";
         }
-        std::string material = "newmtl m" + std::to_string(large.converted) + "\r\n";
+        std::string material = std::string("newmtl m") + std::to_string(large.converted) + "\r\n";
         material += colorLine("Ka ", spec.ambient);
         material += colorLine("Kd ", spec.diffuse);
         material += colorLine("Ks ", spec.specular);
@@ -235,8 +238,8 @@ LargeModel MakeLargeModel(std::size_t triangleCount) {
     }
     for (std::uint64_t d = 0; d < large.converted; ++d) {
         const auto pair = [](std::uint64_t index) { return std::to_string(index) + "/" + std::to_string(index); };
-        large.obj += "usemtl m" + std::to_string(d) + "\r\nf " + pair(3 * d + 1) + " " + pair(3 * d + 2) + " " +
-                     pair(3 * d + 3) + "\r\n";
+        large.obj += std::string("usemtl m") + std::to_string(d) + "\r\nf " + pair(3 * d + 1) + " " +
+                     pair(3 * d + 2) + " " + pair(3 * d + 3) + "\r\n";
     }
     large.image = ModelImage(specs);
     return large;
@@ -249,7 +252,7 @@ std::string FirstDifference(const std::string& actual, const std::string& expect
     const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
     const auto at = static_cast<std::size_t>(a - actual.begin());
     const std::size_t from = at < 40 ? 0 : at - 40;
-    return "sizes " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
+    return std::string("sizes ") + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
            ", first difference at byte " + std::to_string(at) + ": \"" + actual.substr(from, 80) + "\" against \"" +
            expected.substr(from, 80) + "\"";
 }

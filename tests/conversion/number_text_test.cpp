@@ -131,7 +131,7 @@ TEST(FloatToObjStr, AgreesWithExactReferenceAroundEveryPowerOfTen) {
     // each power carries into it: every single within kUlps of each power.
     constexpr std::int64_t kUlps = 5000;
     for (int power = -7; power <= 38; ++power) {
-        const float nearest = std::strtof(("1e" + std::to_string(power)).c_str(), nullptr);
+        const float nearest = std::strtof((std::string("1e") + std::to_string(power)).c_str(), nullptr);
         const auto center = static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(nearest));
         for (std::int64_t bits = center - kUlps; bits <= center + kUlps; ++bits) {
             const auto pattern = static_cast<std::uint32_t>(bits);
