@@ -3,7 +3,7 @@
 // bytes as the conversion wrote, each file flushed to the disk before it takes
 // its name and the folder after. Also reports the process's peak memory.
 //
-// Usage: convert_benchmark [triangles] [folder]
+// Usage: convert_benchmark [triangles] [folder] [repetitions]
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -26,14 +26,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRepetitions = 7;
+// User and system time of every thread so far.
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
-double Seconds(const std::function<void()>& work) {
+struct Times {
+    std::vector<double> wall, processor;
+};
+
+void Time(const std::function<void()>& work, Times& times) {
     // Each run starts with no dirty pages left to write back from the one before.
     ::sync();
+    const double processorStart = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    times.wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    times.processor.push_back(ProcessorSeconds() - processorStart);
 }
 
 double Median(std::vector<double> times) {
@@ -82,6 +94,7 @@ double PeakMegabytes() {
 int main(int argc, char** argv) {
     const auto triangles = static_cast<std::uint32_t>(argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000);
     const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "velmora-bench";
+    const int repetitions = argc > 3 ? std::atoi(argv[3]) : 7;
     fs::create_directories(folder);
     const fs::path model = folder / "big.mod", obj = folder / "big.obj", mtl = folder / "big.mtl";
     WriteSyntheticModel(model.string(), triangles, 1);
@@ -99,21 +112,25 @@ int main(int argc, char** argv) {
     };
 
     // The two take turns, so that a drift of the machine's speed hits both alike.
-    std::vector<double> convertTimes, floorTimes;
-    for (int i = 0; i < kRepetitions; ++i) {
-        convertTimes.push_back(Seconds(convert));
-        floorTimes.push_back(Seconds(floor));
+    Times convertTimes, floorTimes;
+    for (int i = 0; i < repetitions; ++i) {
+        Time(convert, convertTimes);
+        Time(floor, floorTimes);
     }
-    const double convertSeconds = Median(convertTimes), floorSeconds = Median(floorTimes);
+    const double convertSeconds = Median(convertTimes.wall), floorSeconds = Median(floorTimes.wall);
     const double peak = PeakMegabytes();
     const double outputMegabytes = static_cast<double>(objSize + mtlSize) / (1 << 20);
 
     std::printf("triangles            %u\n", triangles);
     std::printf("input                %.1f MB\n", static_cast<double>(fs::file_size(model)) / (1 << 20));
     std::printf("output (OBJ + MTL)   %.1f MB\n", outputMegabytes);
-    std::printf("conversion           %.3f s (median of %d)\n", convertSeconds, kRepetitions);
-    std::printf("I/O floor            %.3f s (median of %d)\n", floorSeconds, kRepetitions);
-    std::printf("ratio                %.2f (target at most 1.5)\n", convertSeconds / floorSeconds);
+    std::printf("conversion           %.3f s (median of %d)\n", convertSeconds, repetitions);
+    std::printf("I/O floor            %.3f s (median of %d)\n", floorSeconds, repetitions);
+    std::printf("ratio                %.2f (target at most 1.5); fastest runs %.2f\n", convertSeconds / floorSeconds,
+                *std::min_element(convertTimes.wall.begin(), convertTimes.wall.end()) /
+                    *std::min_element(floorTimes.wall.begin(), floorTimes.wall.end()));
+    std::printf("processor time       conversion %.3f s, I/O floor %.3f s (medians, all threads)\n",
+                Median(convertTimes.processor), Median(floorTimes.processor));
     std::printf("peak memory          %.1f MB (target at most 32 MB)\n", peak);
     fs::remove_all(folder);
     return 0;
