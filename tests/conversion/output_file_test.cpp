@@ -138,7 +138,7 @@ TEST_F(OutputFileTest, PipeWithoutReaderAndFileSizeLimitAreWriteErrors) {
     } cases[] = {
         {"reader left",
          [&] {
-             const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+             const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
              OutputFile output(pipe, *model);
              ::close(reader);
              output.Write("text");
