@@ -147,6 +147,7 @@ TEST_F(CliSavingTest, SignalsWhileSavingLeaveNothingAndEndWithTheSignal) {
     }
 
     // Where it has them, even SIGKILL leaves nothing.
+    if (!HasUnnamedTemporaryFiles(out.string())) GTEST_SKIP() << "no unnamed temporary files in " << out;
     const pid_t child = Start(command);
     ASSERT_TRUE(WaitFor(child, [&] { return HasOpenForWriting(child, out.string() + "/"); }));
     ::kill(child, SIGKILL);

@@ -205,6 +205,7 @@ TEST_F(OutputFileTest, DataIsNeverReadableByMoreUsersThanTheResult) {
 
 TEST_F(OutputFileTest, KilledWhileWritingLeavesNothing) {
     // Where the file system has unnamed temporary files, even SIGKILL leaves nothing.
+    if (!HasUnnamedTemporaryFiles(folder.string())) GTEST_SKIP() << "no unnamed temporary files in " << folder;
     const ChildEnd end = RunInChild([&] {
         OutputFile output(obj, *model);
         output.Write("text");
