@@ -119,6 +119,12 @@ bool HasOpenForWriting(pid_t child, const std::string& prefix) {
     return false;
 }
 
+// The last argument of a system call's line from strace: the mode of an open.
+std::string ModeOf(const std::string& line) {
+    const std::string call = line.substr(0, line.find(") = "));
+    return call.substr(call.rfind(' ') + 1);
+}
+
 bool HasTemporaryName(const fs::path& folder) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error))
@@ -189,30 +195,42 @@ TEST_F(CliSavingTest, FileSizeLimitFailsThatModelAndTheBatchGoesOn) {
     EXPECT_EQ(ReadFileText(out / "a.obj"), "old");
 }
 
-TEST_F(CliSavingTest, FilesReachTheDiskBeforeTheirNamesAndTheNamesAfter) {
-    // The system calls as strace sees them, file descriptors with their paths.
+TEST_F(CliSavingTest, TemporaryFilesAreTheOwnersAndReachTheDiskBeforeTheirNames) {
+    // The system calls as strace sees them, file descriptors with their paths;
+    // with unnamed temporary files and, as some file systems have none, without.
     WriteFileBytes(folder / "a.mod", ModelImage({TriangleSpec{}}));
     const fs::path log = captures / "strace";
-    const pid_t child = Start({"strace", "-f", "-qq", "-y", "-o", log.string(), "-e",
-                               "trace=fsync,fdatasync,sync,syncfs,rename,renameat,renameat2", kCliPath, "-q", "-d",
-                               "out", "a.mod"});
-    const CliEnd end = Wait(child);
-    if (end.exitStatus == 127 || !fs::exists(log) || end.err.find("ptrace") != std::string::npos)
-        GTEST_SKIP() << "strace cannot run here: " << end.err;
-    ASSERT_EQ(end.exitStatus, 0) << end.err;
+    for (const bool unnamed : {true, false}) {
+        const pid_t child = Start({"strace", "-f", "-qq", "-y", "-o", log.string(), "-e",
+                                   "trace=open,openat,fsync,fdatasync,sync,syncfs,rename,renameat,renameat2",
+                                   kCliPath, "-f", "-q", "-d", "out", "a.mod"},
+                                  [unnamed] { return unnamed || RefuseUnnamedTemporaryFiles(); });
+        const CliEnd end = Wait(child);
+        if (end.exitStatus == 127 || end.exitStatus == kCannotPrepare || !fs::exists(log) ||
+            end.err.find("ptrace") != std::string::npos)
+            GTEST_SKIP() << "strace cannot run here: " << end.err;
+        ASSERT_EQ(end.exitStatus, 0) << end.err;
 
-    // Each line as what it does to the output folder.
-    std::vector<std::string> steps;
-    std::ifstream lines(log);
-    const std::string folderText = "<" + out.string() + ">";
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find(out.string()) == std::string::npos && line.find("\"out/") == std::string::npos) continue;
-        if (line.find("sync(") != std::string::npos)
-            steps.push_back(line.find(folderText) != std::string::npos ? "flush folder" : "flush file");
-        else if (line.find("rename") != std::string::npos)
-            steps.push_back("rename to " + line.substr(line.rfind('/') + 1, 5));
+        // Each line as what it does in the output folder; the two files may
+        // be created in any order before the first flush.
+        std::vector<std::string> creations, steps;
+        std::ifstream lines(log);
+        const std::string folderText = std::string("<").append(out.string()).append(">");
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(out.string()) == std::string::npos && line.find("\"out/") == std::string::npos) continue;
+            const bool created = line.find(") = -1") == std::string::npos &&
+                                 (line.find("O_TMPFILE") != std::string::npos ||
+                                  (line.find("O_CREAT") != std::string::npos && line.find("/.velmora-") != std::string::npos));
+            if (created)
+                creations.push_back(ModeOf(line));
+            else if (line.find("sync(") != std::string::npos)
+                steps.push_back(line.find(folderText) != std::string::npos ? "flush folder" : "flush file");
+            else if (line.find("rename") != std::string::npos)
+                steps.push_back(std::string("rename to ").append(line, line.rfind('/') + 1, 5));
+        }
+        EXPECT_THAT(creations, ElementsAre("0600", "0600")) << ReadFileText(log);
+        EXPECT_THAT(steps, ElementsAre("flush file", "rename to a.obj", "flush folder", "flush file",
+                                       "rename to a.mtl", "flush folder"))
+            << ReadFileText(log);
     }
-    EXPECT_THAT(steps, ElementsAre("flush file", "rename to a.obj", "flush folder", "flush file",
-                                   "rename to a.mtl", "flush folder"))
-        << ReadFileText(log);
 }
