@@ -204,7 +204,11 @@ TEST_F(CliSavingTest, TemporaryFilesAreTheOwnersAndReachTheDiskBeforeTheirNames)
         const pid_t child = Start({"strace", "-f", "-qq", "-y", "-o", log.string(), "-e",
                                    "trace=open,openat,fsync,fdatasync,sync,syncfs,rename,renameat,renameat2",
                                    kCliPath, "-f", "-q", "-d", "out", "a.mod"},
-                                  [unnamed] { return unnamed || RefuseUnnamedTemporaryFiles(); });
+                                  [unnamed] {
+                                      // LeakSanitizer, where built in, cannot run under strace.
+                                      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+                                      return unnamed || RefuseUnnamedTemporaryFiles();
+                                  });
         const CliEnd end = Wait(child);
         if (end.exitStatus == 127 || end.exitStatus == kCannotPrepare || !fs::exists(log) ||
             end.err.find("ptrace") != std::string::npos)
