@@ -14,6 +14,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -29,6 +30,13 @@ using testing::StrEq;
 using testing::ThrowsMessage;
 
 namespace {
+
+// The system's codes for the held failures; SystemErrorText has its own test.
+#ifdef _WIN32
+constexpr int kNoSuchFolder = 3, kFolderAsFile = 5, kFileInUse = 32;
+#else
+constexpr int kNoSuchFolder = ENOENT, kFolderAsFile = EISDIR, kFileInUse = EBUSY;
+#endif
 
 class OutputFileTest : public testing::Test {
 protected:
@@ -83,9 +91,29 @@ TEST_F(OutputFileTest, UncommittedOutputLeavesNothingAndKeepsTheOldFile) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"ant.mod", "ant.mtl"}));
 }
 
+TEST_F(OutputFileTest, FailuresAreHeldUntilCommit) {
+    fs::create_directory(folder / "taken.obj");
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {(folder / "missing" / "a.obj").string(), SystemErrorText(kNoSuchFolder)},
+        {(folder / "taken.obj").string(), SystemErrorText(kFolderAsFile)},
+        {modelPath, SystemErrorText(kFileInUse)},  // the open model
+    };
+    for (const auto& c : cases) {
+        OutputFile output(c.path, *model);
+        output.Write("text");
+        EXPECT_THAT([&] { output.Commit(); },
+                    ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + c.path + "\". " + c.message)))
+            << c.path;
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"ant.mod", "taken.obj"}));
+}
+
 #ifndef _WIN32
 
-// Errors, modes, signals and links as POSIX systems have them.
+// Modes, signals, links and error numbers as POSIX systems have them.
 
 namespace {
 
@@ -106,26 +134,6 @@ std::string SystemText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-TEST_F(OutputFileTest, FailuresAreHeldUntilCommit) {
-    fs::create_directory(folder / "taken.obj");
-    const struct {
-        std::string path;
-        std::string message;
-    } cases[] = {
-        {(folder / "missing" / "a.obj").string(), "No such file or directory"},
-        {(folder / "taken.obj").string(), "Is a directory"},
-        {modelPath, "Device or resource busy"},  // the open model
-    };
-    for (const auto& c : cases) {
-        OutputFile output(c.path, *model);
-        output.Write("text");
-        EXPECT_THAT([&] { output.Commit(); },
-                    ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + c.path + "\". " + c.message)))
-            << c.path;
-    }
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"ant.mod", "taken.obj"}));
-}
-
 TEST_F(OutputFileTest, PipeWithoutReaderAndFileSizeLimitAreWriteErrors) {
     // Both would kill the program with no message; the file layer turns them
     // into write errors of that output, before it writes its first one.
@@ -138,7 +146,7 @@ TEST_F(OutputFileTest, PipeWithoutReaderAndFileSizeLimitAreWriteErrors) {
     } cases[] = {
         {"reader left",
          [&] {
-             const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+             const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
              OutputFile output(pipe, *model);
              ::close(reader);
              output.Write("text");
@@ -197,6 +205,7 @@ TEST_F(OutputFileTest, DataIsNeverReadableByMoreUsersThanTheResult) {
 
 TEST_F(OutputFileTest, KilledWhileWritingLeavesNothing) {
     // Where the file system has unnamed temporary files, even SIGKILL leaves nothing.
+    if (!HasUnnamedTemporaryFiles(folder.string())) GTEST_SKIP() << "no unnamed temporary files in " << folder;
     const ChildEnd end = RunInChild([&] {
         OutputFile output(obj, *model);
         output.Write("text");

@@ -65,6 +65,15 @@ inline ChildEnd RunInChild(const std::function<void()>& body) {
     return end;
 }
 
+// True when files without a name (O_TMPFILE) can be made in folder; some file
+// systems (overlayfs before Linux 6.6) have none.
+inline bool HasUnnamedTemporaryFiles(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 // From now on this process and its children cannot make unnamed temporary
 // files (O_TMPFILE), as on file systems that have none. False where the
 // system cannot filter system calls.
