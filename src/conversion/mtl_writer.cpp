@@ -1,6 +1,5 @@
 #include "mtl_writer.h"
 
-#include <bit>
 #include <cstring>
 
 #include "file_names.h"
@@ -14,30 +13,6 @@ constexpr std::string_view kTextureFolder = "map_Kd ./textures/";
 constexpr std::string_view kTextureExtension = ".tga";
 
 }  // namespace
-
-// The texts of recently written numbers, by their bits.
-class MtlWriter::NumberTextCache {
-public:
-    char* Write(char* out, float value) {
-        const auto bits = std::bit_cast<std::uint32_t>(value);
-        Entry& entry = entries_[(bits * 0x9E3779B1u) >> (32 - kIndexBits)];
-        if (entry.size == 0 || entry.bits != bits) {
-            entry.size = static_cast<std::uint8_t>(WriteFloatText(entry.text, value) - entry.text);
-            entry.bits = bits;
-        }
-        std::memcpy(out, entry.text, kMaxFloatTextSize);  // the caller reserved room for a whole text
-        return out + entry.size;
-    }
-
-private:
-    static constexpr int kIndexBits = 8;
-    struct Entry {
-        std::uint32_t bits = 0;
-        std::uint8_t size = 0;  // 0: empty
-        char text[kMaxFloatTextSize];
-    };
-    std::array<Entry, std::size_t{1} << kIndexBits> entries_{};
-};
 
 MtlWriter::MtlWriter(const std::string& mtlPath, const InputFile& openModel, ConversionProgress& progress)
     : progress_(progress),

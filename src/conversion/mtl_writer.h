@@ -8,6 +8,7 @@
 
 #include "conversion_progress.h"
 #include "file_system.h"
+#include "line_writing.h"
 #include "model_format.h"
 #include "text_buffer.h"
 
@@ -27,8 +28,6 @@ public:
     void Save();
 
 private:
-    class NumberTextCache;
-
     void AddColorLine(std::string_view keyword, const TModColor& color);
     std::string_view TextureLine(const std::array<unsigned char, 16>& texName);
 

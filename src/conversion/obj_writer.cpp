@@ -18,11 +18,7 @@ float OneMinus(float v) {
     return static_cast<float>(1.0 - static_cast<double>(v));
 }
 
-char* WriteNumbers(char* out, float a, float b) {
-    out = WriteFloatText(out, a);
-    *out++ = ' ';
-    return WriteFloatText(out, b);
-}
+
 
 // "usemtl m<d>" and "f a/a b/b c/c" with a = 3d + 1, b = a + 1, c = a + 2;
 // d and the next index count up with the faces.
@@ -43,14 +39,18 @@ char* WriteFace(char* out, DecimalCounter& material, DecimalCounter& index) {
 
 }  // namespace
 
-void AddVertexLines(std::span<const TModVertex, 3> vertices, TextBuffer& obj) {
+void AddVertexLines(std::span<const TModVertex, 3> vertices, TextBuffer& obj, NumberTextCache& textureNumbers) {
     for (const TModVertex& vertex : vertices) {
         char* out = WriteKeyword(obj.Reserve(2 * kNumberLineRoom), "v ");
-        out = WriteNumbers(out, vertex.X, vertex.Y);
+        out = WriteFloatText(out, vertex.X);
+        *out++ = ' ';
+        out = WriteFloatText(out, vertex.Y);
         *out++ = ' ';
         out = WriteLineEnd(WriteFloatText(out, vertex.Z));
         out = WriteKeyword(out, "vt ");
-        obj.Commit(WriteLineEnd(WriteNumbers(out, vertex.U, OneMinus(vertex.V))));
+        out = textureNumbers.Write(out, vertex.U);
+        *out++ = ' ';
+        obj.Commit(WriteLineEnd(textureNumbers.Write(out, OneMinus(vertex.V))));
     }
 }
 

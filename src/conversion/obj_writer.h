@@ -13,9 +13,9 @@
 #include "text_buffer.h"
 #include "vertex_text_worker.h"
 
-// "v X Y Z" and "vt U 1-V" for each of the three vertices. Throws EInvalidOp
-// for a signalling NaN.
-void AddVertexLines(std::span<const TModVertex, 3> vertices, TextBuffer& obj);
+// "v X Y Z" and "vt U 1-V" for each of the three vertices, the texture
+// coordinates' texts through textureNumbers. Throws EInvalidOp for a signalling NaN.
+void AddVertexLines(std::span<const TModVertex, 3> vertices, TextBuffer& obj, NumberTextCache& textureNumbers);
 
 // Writes the OBJ file as its text is made: the header, the vertex lines of
 // each triangle added (made on a thread of their own where one can be had),

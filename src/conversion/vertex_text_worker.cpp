@@ -21,7 +21,9 @@ void ThrowIfSignallingNan(const TModVertex (&vertices)[3]) {
 }  // namespace
 
 VertexTextWorker::VertexTextWorker(TextBuffer& obj)
-    : obj_(obj), useThread_(std::thread::hardware_concurrency() >= 2) {}
+    : obj_(obj),
+      textureNumbers_(std::make_unique<NumberTextCache>()),
+      useThread_(std::thread::hardware_concurrency() >= 2) {}
 
 VertexTextWorker::~VertexTextWorker() {
     if (!thread_.joinable()) return;
@@ -38,7 +40,7 @@ void VertexTextWorker::Add(const TModVertex (&vertices)[3]) {
     // Checked here so that the failure comes at this triangle, as it would
     // if the lines were made on this thread.
     ThrowIfSignallingNan(vertices);
-    if (!useThread_) return AddVertexLines(vertices, obj_);
+    if (!useThread_) return AddVertexLines(vertices, obj_, *textureNumbers_);
     filling_.push_back({vertices[0], vertices[1], vertices[2]});
     if (filling_.size() < kBatchTriangles) return;
     // Small models never need the thread.
@@ -73,7 +75,7 @@ bool VertexTextWorker::StartThread() {
 }
 
 void VertexTextWorker::WriteHere(Batch& batch) {
-    for (const auto& vertices : batch) AddVertexLines(vertices, obj_);
+    for (const auto& vertices : batch) AddVertexLines(vertices, obj_, *textureNumbers_);
     batch.clear();
 }
 

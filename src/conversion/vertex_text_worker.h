@@ -4,10 +4,12 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "line_writing.h"
 #include "model_format.h"
 #include "text_buffer.h"
 
@@ -39,6 +41,7 @@ private:
     void Run();
 
     TextBuffer& obj_;
+    std::unique_ptr<NumberTextCache> textureNumbers_;  // used by one thread at a time
     bool useThread_;
     Batch filling_;
     std::mutex mutex_;
