@@ -18,6 +18,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <iterator>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "errors.h"
 #include "file_system.h"
 #include "model_image.h"
+#include "reference_number_text.h"
 
 namespace fs = std::filesystem;
 using testing::StrEq;
@@ -161,27 +163,32 @@ struct LargeModel {
 };
 
 LargeModel MakeLargeModel(std::size_t triangleCount) {
-    // Texts of different lengths, so that buffers end at every place in a line.
-    const struct {
+    struct Number {
         std::uint32_t bits;
-        const char* text;
-    } numbers[] = {
+        std::string text;
+    };
+    // Texts of different lengths, so that buffers end at every place in a line.
+    std::vector<Number> numbers = {
         {0x00000000, "0.000000"},     {0x3f800000, "1.000000"},  {0xc2f6e9d5, "-123.500000"},
         {0x4640e666, "1.235E4"},      {0x3c000000, "0.007813"},  {0xc49a5000, "-1235.000000"},
         {0x7f7fffff, "3.403E38"},     {0xb3d6bf95, "0.000000"},  {0x7fc00000, "NAN"},
         {0xff800000, "-INF"},         {0x42280000, "42.000000"},
     };
     // V, with the text of 1 - V.
-    const struct {
-        std::uint32_t bits;
-        const char* text;
-    } vs[] = {
+    std::vector<Number> vs = {
         {0x3e800000, "0.750000"},  // 0.25
         {0x3f800000, "0.000000"},  // 1
         {0xc0e00000, "8.000000"},  // -7
         {0x7f800000, "-INF"},      // +inf
         {0x3c000000, "0.992200"},  // 0.0078125: 0.9921875
     };
+    // And a texture's grid, enough values for the remembered texts to collide.
+    for (int step = 1; step < 256; ++step) {
+        const auto bits = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+        const float value = static_cast<float>(step) / 256, oneMinus = static_cast<float>(256 - step) / 256;
+        numbers.push_back({bits(value), reference::ReferenceText(bits(value))});
+        vs.push_back({bits(value), reference::ReferenceText(bits(oneMinus))});
+    }
     const struct {
         const char *texName, *line;
     } textures[] = {
@@ -201,9 +208,9 @@ LargeModel MakeLargeModel(std::size_t triangleCount) {
         return (pick >> 16) % count;
     };
     const auto numberText = [&](float& value) {
-        const auto& number = numbers[next(std::size(numbers))];
+        const Number& number = numbers[next(numbers.size())];
         value = FloatFromBits(number.bits);
-        return std::string(number.text);
+        return number.text;
     };
     const auto colorLine = [&](const char* keyword, float (&color)[3]) {
         std::string line = keyword;
@@ -220,7 +227,7 @@ LargeModel MakeLargeModel(std::size_t triangleCount) {
         for (int v = 0; v < 3; ++v) {
             vertexLines += std::string("v ") + numberText(spec.xyz[v][0]) + " " + numberText(spec.xyz[v][1]) +
                            " " + numberText(spec.xyz[v][2]) + "\r\n";
-            const auto& vt = vs[next(std::size(vs))];
+            const Number& vt = vs[next(vs.size())];
             spec.uv[v][1] = FloatFromBits(vt.bits);
             vertexLines += std::string("vt ") + numberText(spec.uv[v][0]) + " " + vt.text + "\r\n";
         }
