@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "failure_text.h"
 #include "file_names.h"
 #include "file_system.h"
 #include "number_text.h"
@@ -116,7 +117,7 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
             }
         } catch (const std::exception& error) {
             ++counts.failed;
-            report(model, error.what());
+            report(model, FailureText(error));
         }
     }
 

@@ -26,10 +26,7 @@ void ProgressDisplay::StartModel(std::size_t index) {
     if (terminal_) DrawWhenDue();
 }
 
-void ProgressDisplay::SetMaximum(std::int32_t maximum) {
-    ThrowIfProgressMaximumInvalid(maximum);
-    maximum_ = maximum;
-}
+void ProgressDisplay::SetMaximum(std::int32_t maximum) { maximum_ = maximum; }
 
 void ProgressDisplay::Step() { ++steps_; }
 

@@ -22,7 +22,6 @@ public:
 
     // index counts from 0.
     void StartModel(std::size_t index);
-    // Throws EInvalidOperation "TProgressBar property out of range" for a negative maximum.
     void SetMaximum(std::int32_t maximum) override;
     void Step() override;
     void ProcessMessages() override;

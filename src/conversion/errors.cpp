@@ -18,3 +18,5 @@ std::string InOutMessage(int code) {
 }  // namespace
 
 EInOutError::EInOutError(int code) : std::runtime_error(InOutMessage(code)), code_(code) {}
+
+EInOutError::EInOutError(int code, const std::string& systemText) : std::runtime_error(systemText), code_(code) {}

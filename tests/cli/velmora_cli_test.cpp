@@ -10,6 +10,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -154,7 +155,9 @@ protected:
         return run;
     }
 #else
-    // Runs the program in folder, with HOME there too.
+    rlim_t addressSpaceLimit = RLIM_INFINITY;
+
+    // Runs the program in folder, with HOME there too, and addressSpaceLimit.
     CliRun Run(const std::vector<std::string>& args) {
         const fs::path outPath = captures / "stdout", errPath = captures / "stderr";
         std::vector<char*> argv{const_cast<char*>(kCliPath)};
@@ -163,6 +166,8 @@ protected:
 
         const pid_t child = ::fork();
         if (child == 0) {
+            const rlimit addressSpace{addressSpaceLimit, addressSpaceLimit};
+            if (::setrlimit(RLIMIT_AS, &addressSpace) != 0) ::_exit(127);
             const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
@@ -367,6 +372,33 @@ TEST_F(CliTest, BatchGoesOnAfterFailures) {
               "velmora-cli: huge.mod: TProgressBar property out of range\n");
     EXPECT_THAT(quiet.out, IsEmpty());
 }
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// Address-space limits do not mix with the sanitizers' shadow memory.
+TEST_F(CliTest, OutOfMemoryIsSaidInWords) {
+    WriteModel("ant.mod", ModelImage({Triangle(0)}));
+    // The smallest limit, to 64 KiB, under which the program gets as far as
+    // the model: too little for the conversion's buffers of a megabyte.
+    const auto reachesTheModel = [&](rlim_t limit) {
+        addressSpaceLimit = limit;
+        const CliRun run = Run({"-q", "-f", "ant.mod"});
+        return run.exitStatus == 0 || run.err.starts_with("velmora-cli: ant.mod: ");
+    };
+    rlim_t fails = 0, reaches = rlim_t{1} << 30;
+    ASSERT_TRUE(reachesTheModel(reaches));
+    while (reaches - fails > (64 << 10)) {
+        const rlim_t middle = fails + (reaches - fails) / 2;
+        (reachesTheModel(middle) ? reaches : fails) = middle;
+    }
+    fs::remove(folder / "ant.obj");
+    fs::remove(folder / "ant.mtl");
+    addressSpaceLimit = reaches;
+    const CliRun run = Run({"-q", "ant.mod"});
+    EXPECT_EQ(run.err, "velmora-cli: ant.mod: Out of memory\n");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_THAT(Files(), ElementsAre("ant.mod"));
+}
+#endif
 
 TEST_F(CliTest, FailureToCreateTheOutputNamesTheFile) {
     WriteModel("ant.mod", ModelImage({Triangle(0)}));

@@ -446,10 +446,10 @@ TEST_F(MainWindow, InfoShowsTheDescriptionAndCredit) {
     EXPECT_EQ(Platform().boxes[0].icon, MessageIcon::Information);
 }
 
-TEST_F(MainWindow, ProgressBarRefusesANegativeMaximumAndWrapsPastItsEnd) {
+// A negative maximum never reaches the bar: the conversion refuses it (the
+// huge model of the error box's test).
+TEST_F(MainWindow, ProgressBarWrapsPastItsEnd) {
     const auto window = MakeWindow();
-    EXPECT_THAT([&] { window->SetMaximum(-1); },
-                ThrowsMessage<EInvalidOperation>(StrEq("TProgressBar property out of range")));
     window->SetMaximum(2);
     window->Step();
     window->Step();
