@@ -150,7 +150,7 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
         }
     }
 
-    progress.Clear();
+    progress.Finish();
     if (!options.quiet) out << SummaryLine(counts) << '\n';
     return counts.failed == 0 ? kExitSuccess : kExitFailure;
 }
