@@ -22,6 +22,9 @@ constexpr std::string_view kDescription =
     "material library beside it.";
 
 constexpr std::string_view kFooter =
+    "A folder as MODEL stands for the models directly in it: its .mod files and its\n"
+    "text models (.txt), in name order.\n"
+    "\n"
     "Each output is the model's file name with its extension changed to \".obj\", in\n"
     "--out-dir; the MTL file takes the OBJ path with \".mtl\". Only an existing OBJ\n"
     "file needs --force; the MTL file beside it is replaced.\n"
