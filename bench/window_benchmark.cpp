@@ -44,6 +44,7 @@ public:
     }
     void ShowMessage(const std::string& text, const std::string&, MessageIcon) override { lastBox = text; }
     void ShowError(const std::string& text, const std::string&) override { lastBox = text; }
+    bool AskYesNo(const std::string&, const std::string&, QWidget*) override { return true; }
     QLocale SystemLocale() override { return QLocale::c(); }
     void Terminate() override {}
 
@@ -98,8 +99,7 @@ int main(int argc, char** argv) {
     WriteSyntheticModel(model.string(), triangles, 1);
 
     ScriptedUser user(model.string(), obj.string());
-    int noArguments = 1;
-    ShellApplication application(noArguments, argv, user);
+    ShellApplication application(argc, argv, user);
     // The window never reads or writes the user's settings here: FormClose is
     // not run, and FormCreate finds nothing in an empty settings folder.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,

@@ -52,7 +52,9 @@ class DesktopPlatform {
 public:
     virtual ~DesktopPlatform() = default;
 
-    // A file dialog, modal over the whole program; nullopt when cancelled.
+    // A file dialog, modal over the whole program; nullopt when cancelled. The
+    // name comes back as typed: the caller adds defaultExt, and asks before
+    // replacing a file that only the added extension names.
     virtual std::optional<FileDialogChoice> ChooseFile(const FileDialogRequest& request, QWidget* owner) = 0;
 
     // A box with an OK button and no owner: the program's other windows stay
@@ -62,6 +64,10 @@ public:
 
     // The error box: OK button, stop icon, modal over the whole program.
     virtual void ShowError(const std::string& text, const std::string& caption) = 0;
+
+    // A warning with Yes and No, No preselected, modal over the whole program;
+    // true when the user chose Yes. Each "\r" of text starts a new line.
+    virtual bool AskYesNo(const std::string& text, const std::string& caption, QWidget* owner) = 0;
 
     // The user's regional settings as they are now.
     virtual QLocale SystemLocale() = 0;

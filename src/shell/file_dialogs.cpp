@@ -1,18 +1,35 @@
 #include "file_dialogs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 
 bool FileDialog::Execute() {
-    const FileDialogRequest request{kind_,      title,   filters, filterIndex, defaultExt,
-                                    options, DialogStartingFolder(initialDir), fileName};
-    const std::optional<FileDialogChoice> choice = platform_.ChooseFile(request, owner_);
-    if (!choice) return false;
-    // The toolkit answers with "/" everywhere; the file-name rules want the host's separators.
-    const std::string nativePath = QDir::toNativeSeparators(QString::fromStdString(choice->path)).toStdString();
-    fileName = WithDefaultExt(nativePath, defaultExt);
-    filterIndex = choice->filterIndex;
-    return true;
+    FileDialogRequest request{kind_,      title,   filters, filterIndex, defaultExt,
+                              options, DialogStartingFolder(initialDir), fileName};
+    for (;;) {
+        const std::optional<FileDialogChoice> choice = platform_.ChooseFile(request, owner_);
+        if (!choice) return false;
+        // The toolkit answers with "/" everywhere; the file-name rules want the host's separators.
+        const std::string typedPath = QDir::toNativeSeparators(QString::fromStdString(choice->path)).toStdString();
+        const std::string path = WithDefaultExt(typedPath, defaultExt);
+        // The dialog checked the name as typed; a name that the extension turns
+        // into an existing file is asked about here, with the dialog's question.
+        // No goes back to the dialog, as it does there.
+        if (options.overwritePrompt && path != typedPath && QFileInfo::exists(QString::fromStdString(path)) &&
+            !platform_.AskYesNo(ReplaceQuestion(path), title, owner_)) {
+            request.fileName = typedPath;
+            request.filterIndex = choice->filterIndex;
+            continue;
+        }
+        fileName = path;
+        filterIndex = choice->filterIndex;
+        return true;
+    }
+}
+
+std::string ReplaceQuestion(std::string_view path, PathStyle style) {
+    return ExtractFileName(path, style) + " already exists.\rDo you want to replace it?";
 }
 
 std::string DialogStartingFolder(std::string_view folder, PathStyle style) {

@@ -19,7 +19,8 @@ public:
     std::string initialDir;
     std::string fileName;  // after a successful Execute: the full path, in the host's form
 
-    // Shows the dialog; true when the user chose a file.
+    // Shows the dialog; true when the user chose a file. With overwritePrompt,
+    // replacing an existing file is confirmed also where defaultExt names it.
     bool Execute();
 
 protected:
@@ -49,3 +50,6 @@ std::string DialogStartingFolder(std::string_view folder, PathStyle style = kHos
 // path with "." and defaultExt appended when its file name has no extension.
 std::string WithDefaultExt(std::string_view path, std::string_view defaultExt,
                            PathStyle style = kHostPathStyle);
+
+// The question asked before an existing file is replaced.
+std::string ReplaceQuestion(std::string_view path, PathStyle style = kHostPathStyle);

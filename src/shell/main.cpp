@@ -6,7 +6,7 @@ int main(int argc, char** argv) {
     QtDesktopPlatform platform;
     ShellApplication application(argc, argv, platform);
     application.setWindowIcon(ApplicationIcon());
-    QGuiApplication::setDesktopFileName("velmora");
+    QGuiApplication::setDesktopFileName("com.quillex.velmora");
 
     TForm1 window(platform);
     Form1 = &window;

@@ -1,13 +1,23 @@
 #include "main_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <utility>
 
@@ -42,8 +52,10 @@ constexpr int kClientHeight = 73;
 constexpr int kLeft = 213;
 constexpr int kTop = 200;
 // "MS Sans Serif" at a height of 11 pixels (8 points), or the closest sans-serif
-// font where it is missing.
+// font where it is missing; a wider font is made smaller until every text fits
+// its designed width.
 constexpr int kFontPixels = 11;
+constexpr int kSmallestFontPixels = 7;
 
 constexpr float kLowerDefault = 0;
 constexpr float kUpperDefault = 100;
@@ -54,13 +66,54 @@ constexpr unsigned kCallsPerClockRead = 16;
 
 const QColor kGray(128, 128, 128);
 
+struct LabelDesign {
+    const char* text;
+    QRect rect;
+};
+const LabelDesign kMakerLabel{kMakerLine, {0, 60, 409, 13}};
+const LabelDesign kRangeFromLabel{"Convert only triangles with range from", {96, 32, 176, 13}};
+const LabelDesign kRangeToLabel{"to", {336, 32, 9, 13}};
+
 QFont WindowFont() {
     QFont font;
     font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arimo", "Arial", "Helvetica",
                       "Nimbus Sans"});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(kFontPixels);
-    return font;
+    return FittingFont(font);
+}
+
+// The controls' colours, whatever the desktop's theme: light grey button faces
+// and white boxes with black text, as on Windows.
+QPalette ControlPalette() {
+    const QColor face(240, 240, 240), shadow(160, 160, 160), disabledText(120, 120, 120);
+    QPalette palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        const auto set = [&](QPalette::ColorRole role, const QColor& color) { palette.setColor(group, role, color); };
+        set(QPalette::Window, face);
+        set(QPalette::WindowText, disabled ? disabledText : Qt::black);
+        set(QPalette::Button, face);
+        set(QPalette::ButtonText, disabled ? disabledText : Qt::black);
+        set(QPalette::Base, disabled ? face : Qt::white);
+        set(QPalette::AlternateBase, QColor(245, 245, 245));
+        set(QPalette::Text, disabled ? disabledText : Qt::black);
+        set(QPalette::PlaceholderText, disabledText);
+        set(QPalette::BrightText, Qt::white);
+        set(QPalette::Light, Qt::white);
+        set(QPalette::Midlight, QColor(227, 227, 227));
+        set(QPalette::Mid, shadow);
+        set(QPalette::Dark, shadow);
+        set(QPalette::Shadow, QColor(105, 105, 105));
+        // Selected text in the boxes, the focus frame and the bar's filled part.
+        set(QPalette::Highlight, disabled ? shadow : QColor(0, 120, 215));
+        set(QPalette::HighlightedText, Qt::white);
+        set(QPalette::Link, QColor(0, 102, 204));
+        set(QPalette::LinkVisited, QColor(0, 102, 204));
+        set(QPalette::ToolTipBase, QColor(255, 255, 225));
+        set(QPalette::ToolTipText, Qt::black);
+    }
+    return palette;
 }
 
 void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
@@ -69,13 +122,10 @@ void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
     widget->setPalette(palette);
 }
 
-// A label sizes itself to its text: where the fallback font is wider than the
-// designed one, the text is not cut off.
-QLabel* MakeLabel(QWidget* parent, const char* text, QRect rect, const QColor& color) {
-    auto* label = new QLabel(text, parent);
+QLabel* MakeLabel(QWidget* parent, const LabelDesign& design, const QColor& color) {
+    auto* label = new QLabel(design.text, parent);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    rect.setWidth(std::max(rect.width(), label->fontMetrics().horizontalAdvance(label->text())));
-    label->setGeometry(rect);
+    label->setGeometry(design.rect);
     SetColor(label, QPalette::WindowText, color);
     return label;
 }
@@ -83,13 +133,32 @@ QLabel* MakeLabel(QWidget* parent, const char* text, QRect rect, const QColor& c
 QPushButton* MakeButton(QWidget* parent, const char* caption, QRect rect) {
     auto* button = new QPushButton(caption, parent);
     button->setGeometry(rect);
+    button->setPalette(ControlPalette());
     return button;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* text, QRect rect) {
+// A range box takes no drops: a dropped file goes to the window.
+QLineEdit* MakeEdit(QWidget* parent, const char* text, QRect rect, const char* accessibleName) {
     auto* edit = new QLineEdit(text, parent);
     edit->setGeometry(rect);
+    edit->setPalette(ControlPalette());
+    edit->setAccessibleName(accessibleName);
+    edit->setAcceptDrops(false);
     return edit;
+}
+
+// A screen reader calls the window a window: without a class of its own in
+// Qt's list, a plain widget would be announced as a part of one.
+QAccessibleInterface* FormAccessible(const QString&, QObject* object) {
+    if (auto* form = dynamic_cast<TForm1*>(object)) return new QAccessibleWidget(form, QAccessible::Window);
+    return nullptr;
+}
+
+// The one local file that a drag carries, or "" for anything else.
+QString DraggedFile(const QMimeData* data) {
+    if (data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) return {};
+    const QString path = data->urls().constFirst().toLocalFile();
+    return QFileInfo(path).isDir() ? QString() : path;
 }
 
 // Runs its action when the scope is left, also by an exception.
@@ -107,6 +176,20 @@ private:
 
 }  // namespace
 
+QFont FittingFont(QFont font) {
+    for (int pixels = font.pixelSize(); pixels > kSmallestFontPixels; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        const auto fits = [&](const LabelDesign& label) {
+            return metrics.horizontalAdvance(label.text) <= label.rect.width();
+        };
+        if (fits(kMakerLabel) && fits(kRangeFromLabel) && fits(kRangeToLabel))
+            return font;
+    }
+    font.setPixelSize(kSmallestFontPixels);
+    return font;
+}
+
 TForm1::TForm1(DesktopPlatform& platform)
     : FileOpen(platform, this), FileSave(platform, this), platform_(platform) {
     setWindowTitle(kCaption);
@@ -118,19 +201,25 @@ TForm1::TForm1(DesktopPlatform& platform)
     setAutoFillBackground(true);
     setFont(WindowFont());
 
-    Label1 = MakeLabel(this, kMakerLine, {0, 60, 409, 13}, kGray);
+    Label1 = MakeLabel(this, kMakerLabel, kGray);
     Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    Label2 = MakeLabel(this, "Convert only triangles with range from", {96, 32, 176, 13}, Qt::white);
-    Label3 = MakeLabel(this, "to", {336, 32, 9, 13}, Qt::white);
+    Label2 = MakeLabel(this, kRangeFromLabel, Qt::white);
+    Label3 = MakeLabel(this, kRangeToLabel, Qt::white);
     Button1 = MakeButton(this, "Convert.", {8, 8, 75, 25});
-    SetColor(Button1, QPalette::ButtonText, Qt::black);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setGeometry(96, 8, 305, 16);
     ProgressBar1->setTextVisible(false);
+    ProgressBar1->setPalette(ControlPalette());
+    ProgressBar1->setAccessibleName("Conversion progress");
     ShowProgress();
     Button2 = MakeButton(this, "Info.", {8, 40, 75, 25});
-    Range1Edt = MakeEdit(this, "0", {280, 32, 49, 21});
-    Range2Edt = MakeEdit(this, "100", {352, 32, 49, 21});
+    Range1Edt = MakeEdit(this, "0", {280, 32, 49, 21}, "Lowest range value");
+    Range2Edt = MakeEdit(this, "100", {352, 32, 49, 21}, "Highest range value");
+    // Enter presses the focused button, as Space does.
+    Button1->installEventFilter(this);
+    Button2->installEventFilter(this);
+    setAcceptDrops(true);
+    QAccessible::installFactory(FormAccessible);  // Qt keeps one of each factory
     setTabOrder(Button1, ProgressBar1);
     setTabOrder(ProgressBar1, Button2);
     setTabOrder(Button2, Range1Edt);
@@ -169,13 +258,20 @@ void TForm1::FormClose() {
     key.WriteString(kObjDir, ExtractFilePath(FileSave.fileName));
 }
 
-void TForm1::Button1Click() {
+void TForm1::Button1Click() { Convert(nullptr); }
+
+void TForm1::ConvertDropped(const std::string& modelPath) { Convert(&modelPath); }
+
+void TForm1::Convert(const std::string* droppedModel) {
     const float lowerBound = ReadRangeBox(Range1Edt, kLowerDefault);
     const float upperBound = ReadRangeBox(Range2Edt, kUpperDefault);
     progressPosition_ = 0;
     ShowProgress();
 
-    if (!FileOpen.Execute()) return;
+    if (droppedModel != nullptr)
+        FileOpen.fileName = *droppedModel;
+    else if (!FileOpen.Execute())
+        return;
     FileSave.initialDir = SavedObjDir;
     FileSave.fileName = ChangeFileExt(ExtractFileName(FileOpen.fileName), ".obj");
     if (!FileSave.Execute()) return;
@@ -243,7 +339,33 @@ void TForm1::changeEvent(QEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) sessionEnded_ = true;
+    if ((watched == Button1 || watched == Button2) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            static_cast<QPushButton*>(watched)->click();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+// The file is only read: a drop is always a copy, never a move after which
+// the program it came from would delete it.
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!(event->possibleActions() & Qt::CopyAction) || DraggedFile(event->mimeData()).isEmpty()) return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = DraggedFile(event->mimeData());
+    if (!(event->possibleActions() & Qt::CopyAction) || path.isEmpty()) return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // The command runs once the drop is over, so that the program the file
+    // came from is not kept waiting through the dialog and the conversion.
+    const std::string modelPath = QDir::toNativeSeparators(path).toStdString();
+    QTimer::singleShot(0, this, [this, modelPath] { CallHandler(platform_, [&] { ConvertDropped(modelPath); }); });
 }
 
 void TForm1::ReadDecimalSymbol() { decimalSymbol_ = RangeDecimalSymbol(platform_.SystemLocale().decimalPoint()); }

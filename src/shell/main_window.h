@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
@@ -45,6 +46,9 @@ public:
     void FormClose();
     // Convert: range boxes, the two file dialogs, the conversion, the outcome box.
     void Button1Click();
+    // Convert with modelPath (host form) as if chosen in FileOpen: a model
+    // file dropped on the window.
+    void ConvertDropped(const std::string& modelPath);
     // Info: the program's description and credit.
     void Button2Click();
 
@@ -62,8 +66,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // Convert with the open dialog, or with droppedModel in its place.
+    void Convert(const std::string* droppedModel);
     void ReadDecimalSymbol();
     float ReadRangeBox(const QLineEdit* box, float defaultValue) const;
     void ShowProgress();
@@ -87,3 +95,7 @@ private:
 
 // The program's window.
 extern TForm1* Form1;
+
+// font, made smaller a pixel at a time (down to 7 pixels) until each label's
+// text fits the width the window's design gives it.
+QFont FittingFont(QFont font);

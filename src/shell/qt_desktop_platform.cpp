@@ -36,7 +36,8 @@ std::optional<FileDialogChoice> QtDesktopPlatform::ChooseFile(const FileDialogRe
     dialog.setFileMode(request.options.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.options.overwritePrompt);
     dialog.setSizeGripEnabled(request.options.enableSizing);
-    dialog.setDefaultSuffix(QString::fromStdString(request.defaultExt));
+    // No default suffix: Qt would add it after the desktop's own dialog (GTK,
+    // a portal) checked only the name as typed, so FileDialog adds it and asks.
 
     QStringList nameFilters;
     for (const FileFilter& filter : request.filters) nameFilters << QtNameFilter(filter);
@@ -74,6 +75,15 @@ void QtDesktopPlatform::ShowError(const std::string& text, const std::string& ca
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+bool QtDesktopPlatform::AskYesNo(const std::string& text, const std::string& caption, QWidget* owner) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), BoxText(text),
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec() == QMessageBox::Yes;
 }
 
 QLocale QtDesktopPlatform::SystemLocale() { return QLocale::system(); }

@@ -11,6 +11,7 @@ public:
     std::optional<FileDialogChoice> ChooseFile(const FileDialogRequest& request, QWidget* owner) override;
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
     void ShowError(const std::string& text, const std::string& caption) override;
+    bool AskYesNo(const std::string& text, const std::string& caption, QWidget* owner) override;
     QLocale SystemLocale() override;
     // Needs the application object to be a ShellApplication.
     void Terminate() override;

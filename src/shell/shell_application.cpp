@@ -25,8 +25,8 @@ void ShowErrorBox(DesktopPlatform& platform, std::string_view message) {
                        ApplicationTitle(QCoreApplication::applicationFilePath().toStdString()));
 }
 
-ShellApplication::ShellApplication(int& argc, char** argv, DesktopPlatform& platform)
-    : QApplication(argc, argv), platform_(platform) {
+ShellApplication::ShellApplication(int argc, char** argv, DesktopPlatform& platform)
+    : ProgramNameOnly(argc, argv), QApplication(qtArgc, qtArgv), platform_(platform) {
     // The main window decides when the program ends.
     setQuitOnLastWindowClosed(false);
 }

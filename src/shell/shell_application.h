@@ -40,14 +40,24 @@ void CallHandler(DesktopPlatform& platform, Handler&& handler) {
     }
 }
 
-// The application object. Every event is handled through CallHandler, so no
-// exception ends the program; handlers catch their own failures first, as an
+// The command line Qt is shown: the program's name only, so that none of
+// Qt's own options (-reverse, -style...) changes the window.
+struct ProgramNameOnly {
+    ProgramNameOnly(int argc, char** argv) : qtArgc(argc > 0 ? 1 : 0), qtArgv{argc > 0 ? argv[0] : nullptr, nullptr} {}
+    int qtArgc;
+    char* qtArgv[2];
+};
+
+// The application object; it takes nothing from the command line. Every
+// event is handled through CallHandler, so no exception ends the program;
+// handlers catch their own failures first, as an
 // exception that crosses Qt's code leaks what that code had in hand. A Quit
 // request from the system (the desktop session ending) ends the program at
 // once, without closing its windows.
-class ShellApplication : public QApplication {
+class ShellApplication : private ProgramNameOnly, public QApplication {
 public:
-    ShellApplication(int& argc, char** argv, DesktopPlatform& platform);
+    // argv[0] names the program; the rest of the command line is not looked at.
+    ShellApplication(int argc, char** argv, DesktopPlatform& platform);
 
     // Ends the program once control is back in the main event loop.
     void Terminate();

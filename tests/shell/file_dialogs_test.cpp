@@ -71,3 +71,32 @@ TEST_F(FileDialogs, ExecuteKeepsTheChoiceAndACancelChangesNothing) {
     EXPECT_EQ(dialog.fileName, "/chosen/notes.txt");
     EXPECT_EQ(dialog.filterIndex, 2);
 }
+
+TEST_F(FileDialogs, AsksOnlyWhereTheDefaultExtensionNamesAnExistingFile) {
+    WriteFileBytes(PathOf("old.obj"), {'x'});
+    WriteFileBytes(PathOf("old"), {'x'});
+    const std::string question = "question old.obj already exists.\rDo you want to replace it?";
+    const struct {
+        std::string typed;
+        bool overwritePrompt;
+        std::vector<std::string> log;
+    } cases[] = {
+        {PathOf("old"), true, {"dialog Save it.", question}},
+        // The dialog itself asks about the name as typed.
+        {PathOf("old.obj"), true, {"dialog Save it."}},
+        {PathOf("new"), true, {"dialog Save it."}},
+        {PathOf("old"), false, {"dialog Save it."}},
+    };
+    for (const auto& c : cases) {
+        Platform().Reset();
+        SaveDialog dialog(Platform(), nullptr);
+        dialog.title = "Save it.";
+        dialog.defaultExt = "obj";
+        dialog.options.overwritePrompt = c.overwritePrompt;
+        Platform().answers = {Choose(c.typed)};
+        Platform().replies = {true};
+        EXPECT_TRUE(dialog.Execute());
+        EXPECT_EQ(Platform().log, c.log) << c.typed << " " << c.overwritePrompt;
+        EXPECT_EQ(dialog.fileName, WithDefaultExt(c.typed, "obj"));
+    }
+}

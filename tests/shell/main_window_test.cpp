@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDropEvent>
+#include <QFontInfo>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -19,7 +23,7 @@ using testing::StrEq;
 
 namespace {
 
-const char* const kOpenTitle = "dialog Choose Colobot model file (from colobot2.dat).";
+const std::string kOpenTitle = "dialog Choose Colobot model file (from colobot2.dat).";
 const char* const kSaveTitle = "dialog Save Wavefront .obj and .mtl file.";
 const char* const kDone = "box Converting done.";
 const char* const kNothing = "box No triangles match range conditions. File will not be saved.";
@@ -54,7 +58,7 @@ TEST_F(MainWindow, HasTheDesignedLayout) {
     EXPECT_EQ(TextColor(window.get(), QPalette::Window), QColor(Qt::black));
     EXPECT_TRUE(window->autoFillBackground());
     EXPECT_EQ(window->font().families().value(0), "MS Sans Serif");
-    EXPECT_EQ(window->font().pixelSize(), 11);
+    EXPECT_LE(window->font().pixelSize(), 11);
 
     const struct {
         QWidget* widget;
@@ -62,6 +66,7 @@ TEST_F(MainWindow, HasTheDesignedLayout) {
         QString text;
     } controls[] = {
         {window->Label1, {0, 60, 409, 13}, "velmora by Quillex"},
+        {window->Label2, {96, 32, 176, 13}, "Convert only triangles with range from"},
         {window->Label3, {336, 32, 9, 13}, "to"},
         {window->Button1, {8, 8, 75, 25}, "Convert."},
         {window->ProgressBar1, {96, 8, 305, 16}, ""},
@@ -71,19 +76,14 @@ TEST_F(MainWindow, HasTheDesignedLayout) {
     };
     for (const auto& c : controls) {
         EXPECT_EQ(c.widget->geometry(), c.rect) << c.text.toStdString();
-        EXPECT_EQ(c.widget->font().pixelSize(), 11) << c.text.toStdString();
+        EXPECT_LE(c.widget->fontMetrics().horizontalAdvance(c.text), c.rect.width()) << c.text.toStdString();
+        EXPECT_EQ(c.widget->font(), window->font()) << c.text.toStdString();
         QString text;
         if (auto* label = qobject_cast<QLabel*>(c.widget)) text = label->text();
         if (auto* button = qobject_cast<QPushButton*>(c.widget)) text = button->text();
         if (auto* edit = qobject_cast<QLineEdit*>(c.widget)) text = edit->text();
         EXPECT_EQ(text, c.text);
     }
-    // The sentence's first part keeps its place; it may grow where the fallback font is wider.
-    EXPECT_EQ(window->Label2->text(), "Convert only triangles with range from");
-    EXPECT_EQ(window->Label2->pos(), QPoint(96, 32));
-    EXPECT_EQ(window->Label2->height(), 13);
-    EXPECT_GE(window->Label2->width(), 176);
-    EXPECT_GE(window->Label2->width(), window->Label2->fontMetrics().horizontalAdvance(window->Label2->text()));
 
     EXPECT_EQ(window->Label1->alignment(), Qt::AlignRight | Qt::AlignTop);
     EXPECT_EQ(TextColor(window->Label1, QPalette::WindowText), QColor(128, 128, 128));
@@ -95,6 +95,131 @@ TEST_F(MainWindow, HasTheDesignedLayout) {
     EXPECT_EQ(window->ProgressBar1->maximum(), 100);
     EXPECT_EQ(window->ProgressBar1->value(), 0);
     EXPECT_FALSE(window->ProgressBar1->isTextVisible());
+}
+
+TEST(FittingFont, MakesTheSansSerifFontsOfLinuxSmallerUntilEveryLabelFits) {
+    // "Convert only triangles with range from" is 185 pixels wide in Liberation
+    // Sans at 11 pixels and 213 in DejaVu Sans; its label is 176 wide.
+    const struct {
+        const char* family;
+        int pixels;
+        int fitting;
+    } cases[] = {
+        {"Liberation Sans", 11, 10}, {"DejaVu Sans", 11, 9}, {"DejaVu Sans", 9, 9}, {"DejaVu Sans", 30, 9},
+        {"Liberation Sans", 7, 7},
+    };
+    for (const auto& c : cases) {
+        if (QFontInfo(QFont(c.family)).family() != c.family) continue;
+        QFont font(c.family);
+        font.setPixelSize(c.pixels);
+        EXPECT_EQ(FittingFont(font).pixelSize(), c.fitting) << c.family << " " << c.pixels;
+    }
+}
+
+TEST_F(MainWindow, LooksTheSameUnderADarkTheme) {
+    const QPalette theme = QApplication::palette();
+    const QImage light = MakeWindow()->grab().toImage();
+    QPalette dark(QColor(220, 220, 220), QColor(50, 50, 50));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(200, 80, 0));
+    QApplication::setPalette(dark);
+    const QImage darkImage = MakeWindow()->grab().toImage();
+    QApplication::setPalette(theme);
+
+    EXPECT_TRUE(light == darkImage);
+    // The button face beside "Convert." is light grey, the box behind "0" white.
+    EXPECT_GT(qGray(light.pixel(12, 20)), 200);
+    EXPECT_EQ(light.pixel(320, 42), qRgb(255, 255, 255));
+}
+
+TEST_F(MainWindow, EnterPressesTheFocusedButton) {
+    const auto window = MakeWindow();
+    const struct {
+        QPushButton* button;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::string shown;
+    } cases[] = {
+        {window->Button1, Qt::Key_Return, Qt::NoModifier, kOpenTitle},
+        {window->Button1, Qt::Key_Enter, Qt::KeypadModifier, kOpenTitle},
+        {window->Button2, Qt::Key_Return, Qt::NoModifier, "box " + kInfo},
+    };
+    for (const auto& c : cases) {
+        Platform().Reset();
+        Platform().answers = {Cancel()};
+        c.button->setFocus();
+        QTest::keyClick(c.button, c.key, c.modifiers);
+        EXPECT_THAT(Platform().log, ElementsAre(c.shown)) << c.button->text().toStdString() << " " << c.key;
+    }
+}
+
+TEST_F(MainWindow, ScreenReadersHearAWindowAndTheNamesOfItsBoxesAndBar) {
+    const auto window = MakeWindow();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.get())->role(), QAccessible::Window);
+    const struct {
+        QWidget* widget;
+        const char* name;
+    } cases[] = {
+        {window->Range1Edt, "Lowest range value"},
+        {window->Range2Edt, "Highest range value"},
+        {window->ProgressBar1, "Conversion progress"},
+        {window->Button1, "Convert."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(c.widget)->text(QAccessible::Name), c.name);
+}
+
+TEST_F(MainWindow, ADroppedModelIsConvertedAsIfChosenInTheOpenDialog) {
+    std::filesystem::create_directories(PathOf("models"));
+    const std::string model = WriteModel("models/dropped.mod", {0, 0});
+    const auto window = MakeWindow();
+    window->show();
+    const auto mime = [](const QList<QUrl>& urls, const QString& text = {}) {
+        auto* data = new QMimeData;
+        data->setUrls(urls);
+        if (!text.isEmpty()) data->setText(text);
+        return data;
+    };
+    const QUrl modelUrl = QUrl::fromLocalFile(QString::fromStdString(model));
+    const struct {
+        QMimeData* data;
+        bool taken;
+    } drags[] = {
+        {mime({modelUrl}), true},
+        {mime({modelUrl, modelUrl}), false},
+        {mime({QUrl::fromLocalFile(QString::fromStdString(PathOf("models")))}), false},
+        {mime({QUrl("https://quillex.example/model.mod")}), false},
+        {mime({}, "model.mod"), false},
+    };
+    for (const auto& d : drags) {
+        QDragEnterEvent enter({20, 50}, Qt::CopyAction, d.data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &enter);
+        EXPECT_EQ(enter.isAccepted(), d.taken) << d.data->urls().size() << " " << d.data->text().toStdString();
+        delete d.data;
+    }
+    // Only a copy: after a move, the file manager would delete the model.
+    const std::unique_ptr<QMimeData> moved(mime({modelUrl}));
+    QDragEnterEvent moving({20, 50}, Qt::MoveAction, moved.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &moving);
+    EXPECT_FALSE(moving.isAccepted());
+    // A file dropped on a range box goes to the window instead of into the box.
+    EXPECT_FALSE(window->Range1Edt->acceptDrops());
+    EXPECT_FALSE(window->Range2Edt->acceptDrops());
+
+    window->Range1Edt->setText("1");
+    Platform().answers = {Choose(PathOf("out.obj"))};
+    const std::unique_ptr<QMimeData> data(mime({modelUrl}));
+    QDropEvent drop({300, 40}, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    QTRY_COMPARE(Platform().log.size(), 2u);
+    EXPECT_THAT(Platform().log, ElementsAre(kSaveTitle, kNothing));
+    EXPECT_EQ(Platform().requests.at(0).fileName, "dropped.obj");
+    EXPECT_EQ(window->FileOpen.fileName, model);
+    window->close();
+    EXPECT_EQ(QSettings("Quillex", "velmora").value("ModDir").toString().toStdString(), PathOf("models/"));
 }
 
 TEST_F(MainWindow, TabGoesFromConvertToInfoToTheRangeBoxes) {
@@ -263,6 +388,27 @@ TEST_F(MainWindow, CancellingADialogEndsTheCommandQuietly) {
     EXPECT_THAT(Platform().log, ElementsAre(kOpenTitle, kSaveTitle));
     EXPECT_EQ(window->FileSave.fileName, "model.obj");
     EXPECT_FALSE(std::filesystem::exists(PathOf("model.obj")));
+}
+
+TEST_F(MainWindow, ANameThatTheExtensionMakesAnExistingObjIsConfirmedBeforeItIsReplaced) {
+    const auto window = MakeWindow();
+    const std::string model = WriteModel("model.mod", {0});
+    WriteFileBytes(PathOf("old.obj"), {'x'});
+    const std::string question = "question old.obj already exists.\rDo you want to replace it?";
+    // No goes back to the dialog, which offers the name as typed.
+    Platform().answers = {Choose(model), Choose(PathOf("old")), Cancel()};
+    Platform().replies = {false};
+    Click(window->Button1);
+    EXPECT_THAT(Platform().log, ElementsAre(kOpenTitle, kSaveTitle, question, kSaveTitle));
+    EXPECT_EQ(Platform().requests.at(2).fileName, PathOf("old"));
+    EXPECT_EQ(ReadFileText(PathOf("old.obj")), "x");
+
+    Platform().Reset();
+    Platform().answers = {Choose(model), Choose(PathOf("old"))};
+    Platform().replies = {true};
+    Click(window->Button1);
+    EXPECT_THAT(Platform().log, ElementsAre(kOpenTitle, kSaveTitle, question, kDone));
+    EXPECT_EQ(FaceCount(PathOf("old.obj")), 1);
 }
 
 TEST_F(MainWindow, NamesWithoutExtensionGetTheirObjAndMtlExtensions) {

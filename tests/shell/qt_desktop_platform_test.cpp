@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -83,6 +84,24 @@ TEST_F(QtDesktop, ErrorBoxIsModalWithTheStopIcon) {
     EXPECT_TRUE(seen);
 }
 
+TEST_F(QtDesktop, QuestionIsAModalWarningWithNoPreselected) {
+    for (const auto& [button, yes] : {std::pair{QMessageBox::Yes, true}, std::pair{QMessageBox::No, false}}) {
+        bool seen = false;
+        WhenShown<QMessageBox>([&, button = button](QMessageBox* box) {
+            seen = true;
+            EXPECT_EQ(box->windowTitle(), "Save it.");
+            EXPECT_EQ(box->text(), "old.obj already exists.\nDo you want to replace it?");
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+            EXPECT_EQ(QApplication::activeModalWidget(), box);
+            box->button(button)->click();
+        });
+        EXPECT_EQ(platform_.AskYesNo("old.obj already exists.\rDo you want to replace it?", "Save it.", nullptr), yes);
+        EXPECT_TRUE(seen);
+    }
+}
+
 TEST_F(QtDesktop, SaveDialogShowsItsSettingsAndAsksBeforeReplacingTheObj) {
     std::filesystem::create_directories(PathOf("objs"));
     WriteFileBytes(PathOf("objs/old.obj"), {'x'});
@@ -103,7 +122,8 @@ TEST_F(QtDesktop, SaveDialogShowsItsSettingsAndAsksBeforeReplacingTheObj) {
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(dialog->nameFilters(), (QStringList{"Wavefront .obj files (*.obj)", "All files (*)"}));
         EXPECT_EQ(dialog->selectedNameFilter(), "All files (*)");
-        EXPECT_EQ(dialog->defaultSuffix(), "obj");
+        // The extension is added after the dialog, whichever dialog the desktop has.
+        EXPECT_EQ(dialog->defaultSuffix(), "");
         EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
         EXPECT_EQ(dialog->directory().absolutePath().toStdString(), PathOf("objs"));
         EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
@@ -111,7 +131,7 @@ TEST_F(QtDesktop, SaveDialogShowsItsSettingsAndAsksBeforeReplacingTheObj) {
             seen.push_back("question");
             question->button(QMessageBox::Yes)->click();
         });
-        dialog->selectFile("old");
+        dialog->selectFile("old.obj");
         static_cast<QDialog*>(dialog)->accept();
     });
     const std::optional<FileDialogChoice> choice = platform_.ChooseFile(request, nullptr);

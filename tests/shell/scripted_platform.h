@@ -25,7 +25,8 @@ public:
     std::deque<DialogAnswer> answers;
     std::vector<FileDialogRequest> requests;
     std::vector<Box> boxes;
-    std::vector<std::string> log;  // "dialog <title>", "box <text>", "error <text>", "terminate"
+    std::deque<bool> replies;  // to Yes/No questions, true for Yes
+    std::vector<std::string> log;  // "dialog <title>", "box <text>", "error <text>", "question <text>", "terminate"
     QLocale locale = QLocale::c();
     std::function<void()> whileBoxOpen;  // runs while a box is shown, before OK
     std::function<void()> onTerminate;
@@ -54,6 +55,17 @@ public:
     void ShowError(const std::string& text, const std::string& caption) override {
         boxes.push_back({text, caption, std::nullopt});
         log.push_back("error " + text);
+    }
+
+    bool AskYesNo(const std::string& text, const std::string&, QWidget*) override {
+        log.push_back("question " + text);
+        if (replies.empty()) {
+            ADD_FAILURE() << "unexpected question " << text;
+            return false;
+        }
+        const bool yes = replies.front();
+        replies.pop_front();
+        return yes;
     }
 
     QLocale SystemLocale() override { return locale; }

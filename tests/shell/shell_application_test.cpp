@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -77,6 +78,13 @@ TEST(ApplicationTitle, IsTheExecutableNameCutAtItsFirstFullStop) {
         {"/opt/.hidden", PathStyle::Posix, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ApplicationTitle(c.path, c.style), c.title) << c.path;
+}
+
+TEST_F(ShellApplicationTest, QtSeesNoneOfItsOptionsOnTheCommandLine) {
+    // The test program was started with "-reverse -style windows" for Qt.
+    EXPECT_EQ(QCoreApplication::arguments().size(), 1);
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    EXPECT_NE(QApplication::style()->name(), "windows");
 }
 
 TEST_F(ShellApplicationTest, ExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {

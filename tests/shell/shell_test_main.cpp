@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
 
     ScriptedPlatform scripted;
     platform = &scripted;
-    ShellApplication application(argc, argv, scripted);
+    // Qt's own options on the command line, which the program must not follow.
+    char reverse[] = "-reverse", style[] = "-style", windows[] = "windows";
+    char* withQtOptions[] = {argv[0], reverse, style, windows, nullptr};
+    ShellApplication application(4, withQtOptions, scripted);
     const int result = RUN_ALL_TESTS();
     std::filesystem::remove_all(home);
     return result;
