@@ -11,6 +11,7 @@
 #include "failure_text.h"
 #include "file_names.h"
 #include "file_system.h"
+#include "model_arguments.h"
 #include "number_text.h"
 
 namespace {
@@ -67,6 +68,37 @@ struct BatchCounts {
     std::uint64_t converted = 0, nothingInRange = 0, failed = 0, triangles = 0;
 };
 
+// text with its control characters escaped, so that a name read from a
+// folder keeps its report on one line and cannot steer the terminal. C1
+// controls (U+0080 to U+009F) are escaped byte by byte, as they are encoded.
+std::string Printable(std::string_view text) {
+    constexpr char kHexDigits[] = "0123456789abcdef";
+    std::string printable;
+    printable.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80;
+        if (byte == '\n') {
+            printable += "\\n";
+        } else if (byte == '\r') {
+            printable += "\\r";
+        } else if (byte == '\t') {
+            printable += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F || c1) {
+            const std::size_t length = c1 ? 2 : 1;
+            for (std::size_t k = 0; k < length; ++k) {
+                const auto escaped = static_cast<unsigned char>(text[i + k]);
+                printable.append("\\x").append(1, kHexDigits[escaped >> 4]).append(1, kHexDigits[escaped & 15]);
+            }
+            i += length - 1;
+        } else {
+            printable += text[i];
+        }
+    }
+    return printable;
+}
+
 std::string SummaryLine(const BatchCounts& counts) {
     const auto text = [](std::uint64_t n) { return IntegerText(static_cast<std::int64_t>(n)); };
     return "Models converted: " + text(counts.converted) + ", nothing in range: " +
@@ -77,14 +109,7 @@ std::string SummaryLine(const BatchCounts& counts) {
 }  // namespace
 
 std::string OutputObjPath(const std::string& model, const std::string& outDir) {
-    constexpr bool kWindows = kHostPathStyle == PathStyle::Windows;
-    std::string path = outDir;
-    // A folder that already ends in a separator (or a drive's colon) takes the
-    // name as it is; Windows also takes the slash that users type there.
-    const bool endsInSeparator =
-        ExtractFilePath(path) == path || (kWindows && path.back() == '/');
-    if (!endsInSeparator) path += kWindows ? '\\' : '/';
-    return path + ChangeFileExt(ExtractFileName(model), ".obj");
+    return PathInFolder(outDir, ChangeFileExt(ExtractFileName(model), ".obj"));
 }
 
 int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ostream& out,
@@ -93,12 +118,17 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
     OutputClaims claims;
     const auto report = [&](const std::string& model, std::string_view message) {
         progress.Clear();
-        err << kProgramName << ": " << model << ": " << message << '\n';
+        err << kProgramName << ": " << Printable(model) << ": " << Printable(message) << '\n';
     };
 
     for (std::size_t i = 0; i < options.models.size(); ++i) {
-        const std::string& model = options.models[i];
+        const std::string& model = options.models[i].path;
         progress.StartModel(i);
+        if (const std::string& failure = options.models[i].failure; !failure.empty()) {
+            ++counts.failed;
+            report(model, failure);
+            continue;
+        }
         try {
             const std::string objPath =
                 options.output.empty() ? OutputObjPath(model, options.outDir) : options.output;
@@ -121,7 +151,7 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
         }
     }
 
-    progress.Clear();
+    progress.Finish();
     if (!options.quiet) out << SummaryLine(counts) << '\n';
     return counts.failed == 0 ? kExitSuccess : kExitFailure;
 }

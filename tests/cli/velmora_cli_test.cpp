@@ -503,3 +503,73 @@ TEST_F(CliTest, NamesWithNonAsciiLettersConvert) {
     EXPECT_THAT(Text(outDir + "/\xc3\xbc\xe6\xa8\xa1\xe5\x9e\x8b.obj"),
                 HasSubstr("\r\nmtllib \xc3\xbc\xe6\xa8\xa1\xe5\x9e\x8b.mtl\r\n"));
 }
+
+TEST_F(CliTest, FolderStandsForTheModelsInIt) {
+    WriteModel("models/a.mod", ModelImage({Triangle(0)}));
+    std::vector<unsigned char> truncated = ModelImage({Triangle(0)});
+    truncated.pop_back();
+    WriteModel("models/B.mod", truncated);
+    WriteModel("models/c.mod", truncated);
+    WriteFileBytes(folder / "models/notes.txt", {'h', 'i', '\n'});
+    WriteModel("models/sub/d.mod", ModelImage({Triangle(0), Triangle(0)}));
+    fs::create_directories(folder / "empty");
+    fs::create_directories(folder / "out");
+
+    const CliRun run = Run({"-d", "out", "models", "empty"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "velmora-cli: " + Reported("models/B.mod") + ": Read beyond end of file\n" +
+                           "velmora-cli: " + Reported("models/c.mod") + ": Read beyond end of file\n" +
+                           "velmora-cli: empty: No model in this folder\n");
+    EXPECT_EQ(run.out, "Models converted: 1, nothing in range: 0, failed: 3. Triangles written: 1.\n");
+    EXPECT_THAT(Files(), ElementsAre("models/B.mod", "models/a.mod", "models/c.mod", "models/notes.txt",
+                                     "models/sub/d.mod", "out/a.mtl", "out/a.obj"));
+
+    // --output takes a folder of one model only.
+    const CliRun several = Run({"-o", "x.obj", "models"});
+    EXPECT_EQ(several.exitStatus, 2);
+    EXPECT_EQ(several.err, "velmora-cli: --output takes a single model; use --out-dir for several\n" +
+                               std::string(kHelpHint));
+    const CliRun one = Run({"-o", "x.obj", "models/sub/"});
+    EXPECT_EQ(one.exitStatus, 0);
+    EXPECT_EQ(FaceCount(Text("x.obj")), 2);
+}
+
+#ifdef _WIN32
+TEST_F(CliTest, WindowsExpandsWildcardsAndTakesSlashPaths) {
+    WriteModel("models/a.mod", ModelImage({Triangle(0)}));
+    std::vector<unsigned char> truncated = ModelImage({Triangle(0)});
+    truncated.pop_back();
+    WriteModel("models/B.mod", truncated);
+    WriteModel("models/c.MOD", ModelImage({Triangle(0), Triangle(0)}));
+    WriteModel("models/c.txt", ModelImage({Triangle(0)}));
+    fs::create_directories(folder / "out");
+
+    const CliRun run = Run({"-d", "out", "models/*.mod", "m?dels\\nothing*"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err,
+              "velmora-cli: models\\B.mod: Read beyond end of file\n"
+              "velmora-cli: m?dels\\nothing*: No file matches this pattern\n");
+    EXPECT_EQ(run.out, "Models converted: 2, nothing in range: 0, failed: 2. Triangles written: 3.\n");
+    EXPECT_THAT(Files(), ElementsAre("models/B.mod", "models/a.mod", "models/c.MOD", "models/c.txt", "out/a.mtl",
+                                     "out/a.obj", "out/c.mtl", "out/c.obj"));
+
+    // "/" starts a path at the root of the current drive, which holds folder.
+    const std::string root = "/" + folder.relative_path().generic_string();
+    const CliRun slashes = Run({"-o", root + "/out/x.obj", root + "/models/a.mod"});
+    EXPECT_EQ(slashes.exitStatus, 0);
+    EXPECT_THAT(slashes.err, IsEmpty());
+    EXPECT_EQ(FaceCount(Text("out/x.obj")), 1);
+}
+#else
+TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
+    WriteModel("in/x\ny.mod", ModelImage({Triangle(0)}));
+    fs::create_directories(folder / "out");
+    WriteFileBytes(folder / "out/x\ny.obj", {'o'});
+    const CliRun run = Run({"-d", "out", "in", "gone\x1b]0;title\x07\t\r.mod", "\x7f\xc2\x9b" "2J\xc2\xa0.mod"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err,
+              "velmora-cli: in/x\\ny.mod: File \"out/x\\ny.obj\" already exists; --force replaces it\n"
+              "velmora-cli: gone\\x1b]0;title\\x07\\t\\r.mod: File not found\n"
+              "velmora-cli: \\x7f\\xc2\\x9b2J\xc2\xa0.mod: File not found\n");  // no-break space is kept
+}
+#endif
