@@ -1,9 +1,11 @@
 // Converts a synthetic model of a million triangles and compares the time with
 // the I/O floor of the same run: reading the input once and writing as many
-// bytes as the conversion wrote. Also reports peak memory against output size.
+// bytes as the conversion wrote, each file flushed to the disk before it takes
+// its name and the folder after. Also reports the process's peak memory.
 //
-// Usage: convert_benchmark [triangles] [folder]
+// Usage: convert_benchmark [triangles] [folder] [repetitions]
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,14 +26,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRepetitions = 7;
+// User and system time of every thread so far.
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
-double Seconds(const std::function<void()>& work) {
+struct Times {
+    std::vector<double> wall, processor;
+};
+
+void Time(const std::function<void()>& work, Times& times) {
     // Each run starts with no dirty pages left to write back from the one before.
     ::sync();
+    const double processorStart = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    times.wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    times.processor.push_back(ProcessorSeconds() - processorStart);
 }
 
 double Median(std::vector<double> times) {
@@ -47,15 +61,26 @@ void ReadWhole(const fs::path& path) {
     std::fclose(in);
 }
 
+// size bytes in 1 MB pieces into a new file that then takes path's place, flushed
+// to the disk before its rename, as the converter saves its outputs.
 void WriteBytes(const fs::path& path, std::uintmax_t size) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
+    const fs::path temporary = fs::path(path).concat(".tmp");
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::vector<char> buffer(1 << 20, 'x');
     for (std::uintmax_t left = size; left > 0;) {
         const std::size_t part = static_cast<std::size_t>(std::min<std::uintmax_t>(left, buffer.size()));
-        std::fwrite(buffer.data(), 1, part, out);
+        if (::write(fd, buffer.data(), part) != static_cast<ssize_t>(part)) std::abort();
         left -= part;
     }
-    std::fclose(out);
+    ::fsync(fd);
+    ::close(fd);
+    fs::rename(temporary, path);
+}
+
+void FlushFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(fd);
+    ::close(fd);
 }
 
 double PeakMegabytes() {
@@ -69,6 +94,7 @@ double PeakMegabytes() {
 int main(int argc, char** argv) {
     const auto triangles = static_cast<std::uint32_t>(argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000);
     const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "velmora-bench";
+    const int repetitions = argc > 3 ? std::atoi(argv[3]) : 7;
     fs::create_directories(folder);
     const fs::path model = folder / "big.mod", obj = folder / "big.obj", mtl = folder / "big.mtl";
     WriteSyntheticModel(model.string(), triangles, 1);
@@ -80,27 +106,32 @@ int main(int argc, char** argv) {
     const auto floor = [&] {
         ReadWhole(model);
         WriteBytes(folder / "floor.obj", objSize);
+        FlushFolder(folder);
         WriteBytes(folder / "floor.mtl", mtlSize);
+        FlushFolder(folder);
     };
 
     // The two take turns, so that a drift of the machine's speed hits both alike.
-    std::vector<double> convertTimes, floorTimes;
-    for (int i = 0; i < kRepetitions; ++i) {
-        convertTimes.push_back(Seconds(convert));
-        floorTimes.push_back(Seconds(floor));
+    Times convertTimes, floorTimes;
+    for (int i = 0; i < repetitions; ++i) {
+        Time(convert, convertTimes);
+        Time(floor, floorTimes);
     }
-    const double convertSeconds = Median(convertTimes), floorSeconds = Median(floorTimes);
+    const double convertSeconds = Median(convertTimes.wall), floorSeconds = Median(floorTimes.wall);
     const double peak = PeakMegabytes();
     const double outputMegabytes = static_cast<double>(objSize + mtlSize) / (1 << 20);
 
     std::printf("triangles            %u\n", triangles);
     std::printf("input                %.1f MB\n", static_cast<double>(fs::file_size(model)) / (1 << 20));
     std::printf("output (OBJ + MTL)   %.1f MB\n", outputMegabytes);
-    std::printf("conversion           %.3f s (median of %d)\n", convertSeconds, kRepetitions);
-    std::printf("I/O floor            %.3f s (median of %d)\n", floorSeconds, kRepetitions);
-    std::printf("ratio                %.2f (target at most 4.0)\n", convertSeconds / floorSeconds);
-    std::printf("peak memory          %.1f MB (target at most %.1f MB = 1.15 x output + 64 MB)\n", peak,
-                1.15 * outputMegabytes + 64);
+    std::printf("conversion           %.3f s (median of %d)\n", convertSeconds, repetitions);
+    std::printf("I/O floor            %.3f s (median of %d)\n", floorSeconds, repetitions);
+    std::printf("ratio                %.2f (target at most 1.5); fastest runs %.2f\n", convertSeconds / floorSeconds,
+                *std::min_element(convertTimes.wall.begin(), convertTimes.wall.end()) /
+                    *std::min_element(floorTimes.wall.begin(), floorTimes.wall.end()));
+    std::printf("processor time       conversion %.3f s, I/O floor %.3f s (medians, all threads)\n",
+                Median(convertTimes.processor), Median(floorTimes.processor));
+    std::printf("peak memory          %.1f MB (target at most 32 MB)\n", peak);
     fs::remove_all(folder);
     return 0;
 }

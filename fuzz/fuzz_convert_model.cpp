@@ -20,10 +20,7 @@ namespace {
 struct CountingProgress : ConversionProgress {
     std::int32_t maximum = 0;
     std::int64_t steps = 0;
-    void SetMaximum(std::int32_t value) override {
-        ThrowIfProgressMaximumInvalid(value);
-        maximum = value;
-    }
+    void SetMaximum(std::int32_t value) override { maximum = value; }
     void Step() override { ++steps; }
     void ProcessMessages() override {}
 };
@@ -39,7 +36,7 @@ const fs::path& Folder() {
 
 bool IsExpectedError(const std::exception& error) {
     return dynamic_cast<const EInOutError*>(&error) || dynamic_cast<const EInvalidOp*>(&error) ||
-           dynamic_cast<const EInvalidOperation*>(&error);
+           dynamic_cast<const EInvalidOperation*>(&error) || dynamic_cast<const ETextModelError*>(&error);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ constexpr std::string_view kDescription =
     "OBJ files, each with its MTL material library beside it.";
 
 constexpr std::string_view kFooter =
+    "A folder as MODEL stands for the models directly in it: its .mod files and its\n"
+    "text models (.txt), in name order.\n"
+    "\n"
     "Each output is the model's file name with its extension changed to \".obj\", in\n"
     "--out-dir; the MTL file takes the OBJ path with \".mtl\". Only an existing OBJ\n"
     "file needs --force; the MTL file beside it is replaced.\n"
@@ -88,12 +91,14 @@ CLI::Validator ExistingFolder() {
 
 CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CliOptions options;
-    std::vector<std::string> range;
+    std::vector<std::string> range, models;
 
     CLI::App app{std::string(kDescription), std::string(kProgramName)};
     app.footer(std::string(kFooter));
     app.formatter(std::make_shared<HelpFormatter>());
     app.get_formatter()->column_width(24);
+    // Windows' "/x" options would take the paths that start with "/".
+    app.allow_windows_style_options(false);
     app.set_help_flag("-h,--help", "Print this help and exit");
     app.set_version_flag("--version", std::string(kProgramName) + " " + std::string(kVelmoraVersion),
                          "Print the version and exit");
@@ -125,14 +130,12 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
         ->check(ExistingFolder());
     app.add_flag("-f,--force", options.force, "Replace existing OBJ files (and images in\ntextures/)");
     app.add_flag("-q,--quiet", options.quiet, "Print errors only");
-    app.add_option("MODEL", options.models, "Colobot model files (.mod)")
+    app.add_option("MODEL", models, "Colobot model files (.mod), or folders of them")
         ->type_name("MODEL.mod...")
         ->required();
 
     try {
         app.parse(argc, argv);
-        if (!options.output.empty() && options.models.size() > 1)
-            throw UsageError("--output takes a single model; use --out-dir for several");
         options.textureExtension = textureExtension == "keep" ? "" : textureExtension;
         if (!range.empty()) {
             options.lowerBound = RangeBound(range[0], "LO");
@@ -142,9 +145,12 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
         // that name the MTL file and the outputs take only the backslash.
         if constexpr (kHostPathStyle == PathStyle::Windows) {
             std::vector<std::string*> paths{&options.output, &options.outDir, &options.texturesDir};
-            for (std::string& model : options.models) paths.push_back(&model);
+            for (std::string& model : models) paths.push_back(&model);
             for (std::string* path : paths) std::replace(path->begin(), path->end(), '/', '\\');
         }
+        options.models = ExpandModelArguments(models);
+        if (!options.output.empty() && options.models.size() > 1)
+            throw UsageError("--output takes a single model; use --out-dir for several");
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return {};

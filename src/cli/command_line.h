@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "model_arguments.h"
+
 // Exit statuses of velmora-cli.
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;  // at least one model failed
@@ -12,7 +14,7 @@ inline constexpr int kExitUsage = 2;    // the command line could not be used
 
 // What the command line asks for. Paths are as given (UTF-8 on POSIX).
 struct CliOptions {
-    std::vector<std::string> models;
+    std::vector<ModelEntry> models;  // MODEL arguments with folders and patterns expanded
     std::string output;  // OBJ path of the single model; empty: derived from the model's name
     std::string outDir;  // folder of derived OBJ paths; empty: the current folder
     float lowerBound = 0;
@@ -30,7 +32,8 @@ struct CommandLine {
     int exitStatus = kExitSuccess;
 };
 
-// Reads argv by CLI11's rules. The two range numbers follow the range box's
+// Reads argv by CLI11's rules; an argument that starts with "/" is never an
+// option, on Windows too. The MODEL arguments are expanded by ExpandModelArguments. The two range numbers follow the range box's
 // rules with "." as decimal separator: text that is not a number is a usage
 // error naming the option, and so is a number beyond a single's range
 // ("Floating point overflow").

@@ -21,15 +21,14 @@
 
 namespace {
 
-// A batch frees each model's text just before the next model needs as much
-// again. By default the C library hands freed blocks back to the system and
-// the next model has them mapped and cleared anew, which about doubles the
+// A batch frees each model's text buffers just before the next model needs
+// them again. By default the C library hands freed blocks back to the system
+// and the next model has them mapped and cleared anew, which about doubles the
 // processor time of a folder of small models; kept in the process, they make
-// each model after the first as cheap as in a long-lived program. Peak memory
-// stays that of the largest model.
+// each model after the first as cheap as in a long-lived program.
 void KeepFreedMemoryForTheNextModel() {
 #ifdef __GLIBC__
-    constexpr int kMmapThreshold = 32 << 20;   // glibc's largest; text blocks are smaller
+    constexpr int kMmapThreshold = 32 << 20;   // glibc's largest; text buffers are smaller
     constexpr int kTrimThreshold = 256 << 20;  // free memory kept at the top of the heap
     ::mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
     ::mallopt(M_TRIM_THRESHOLD, kTrimThreshold);

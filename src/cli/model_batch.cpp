@@ -4,13 +4,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
 
+#include "failure_text.h"
 #include "file_names.h"
 #include "file_system.h"
+#include "model_arguments.h"
 #include "number_text.h"
+#include "texture_library.h"
+#include "texture_naming.h"
 
 namespace {
 
@@ -66,6 +71,45 @@ struct BatchCounts {
     std::uint64_t converted = 0, nothingInRange = 0, failed = 0, triangles = 0;
 };
 
+// text with its control characters escaped, so that a name read from a
+// folder keeps its report on one line and cannot steer the terminal. C1
+// controls (U+0080 to U+009F) are escaped byte by byte, as they are encoded.
+std::string Printable(std::string_view text) {
+    constexpr char kHexDigits[] = "0123456789abcdef";
+    std::string printable;
+    printable.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80;
+        if (byte == '\n') {
+            printable += "\\n";
+        } else if (byte == '\r') {
+            printable += "\\r";
+        } else if (byte == '\t') {
+            printable += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F || c1) {
+            const std::size_t length = c1 ? 2 : 1;
+            for (std::size_t k = 0; k < length; ++k) {
+                const auto escaped = static_cast<unsigned char>(text[i + k]);
+                printable.append("\\x").append(1, kHexDigits[escaped >> 4]).append(1, kHexDigits[escaped & 15]);
+            }
+            i += length - 1;
+        } else {
+            printable += text[i];
+        }
+    }
+    return printable;
+}
+
+std::string TextureNotFound(const std::string& texName, const std::string& folder) {
+    std::string message = "texture \"";
+    message += texName;
+    message += "\" not found in ";
+    message += folder;
+    return message;
+}
+
 std::string SummaryLine(const BatchCounts& counts) {
     const auto text = [](std::uint64_t n) { return IntegerText(static_cast<std::int64_t>(n)); };
     return "Models converted: " + text(counts.converted) + ", nothing in range: " +
@@ -76,37 +120,46 @@ std::string SummaryLine(const BatchCounts& counts) {
 }  // namespace
 
 std::string OutputObjPath(const std::string& model, const std::string& outDir) {
-    constexpr bool kWindows = kHostPathStyle == PathStyle::Windows;
-    std::string path = outDir;
-    // A folder that already ends in a separator (or a drive's colon) takes the
-    // name as it is; Windows also takes the slash that users type there.
-    const bool endsInSeparator =
-        ExtractFilePath(path) == path || (kWindows && path.back() == '/');
-    if (!endsInSeparator) path += kWindows ? '\\' : '/';
-    return path + ChangeFileExt(ExtractFileName(model), ".obj");
+    return PathInFolder(outDir, ChangeFileExt(ExtractFileName(model), ".obj"));
 }
 
 int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ostream& out,
                   std::ostream& err) {
     BatchCounts counts;
     OutputClaims claims;
+    // Listed once for the whole batch.
+    std::optional<TextureLibrary> textures;
+    if (!options.texturesDir.empty()) textures.emplace(options.texturesDir, options.force);
     const auto report = [&](const std::string& model, std::string_view message) {
         progress.Clear();
-        err << kProgramName << ": " << model << ": " << message << '\n';
+        err << kProgramName << ": " << Printable(model) << ": " << Printable(message) << '\n';
     };
 
     for (std::size_t i = 0; i < options.models.size(); ++i) {
-        const std::string& model = options.models[i];
+        const std::string& model = options.models[i].path;
         progress.StartModel(i);
+        if (const std::string& failure = options.models[i].failure; !failure.empty()) {
+            ++counts.failed;
+            report(model, failure);
+            continue;
+        }
         try {
             const std::string objPath =
                 options.output.empty() ? OutputObjPath(model, options.outDir) : options.output;
             claims.Claim(objPath, model);
             if (!options.force && Exists(objPath))
                 throw OutputRefused("File \"" + objPath + "\" already exists; --force replaces it");
+            ExtensionTextureNaming extensionNaming(options.textureExtension);
+            std::optional<LibraryTextureNaming> libraryNaming;
+            if (textures) libraryNaming.emplace(*textures, options.textureExtension);
+            TextureNaming& naming = libraryNaming ? static_cast<TextureNaming&>(*libraryNaming) : extensionNaming;
             const std::uint32_t converted =
                 ConvertModel(model, objPath, ChangeFileExt(objPath, ".mtl"), options.lowerBound,
-                             options.upperBound, progress);
+                             options.upperBound, progress, naming);
+            if (converted > 0 && libraryNaming)
+                for (const std::string& name : libraryNaming->CopyImages(objPath))
+                    if (!options.quiet)
+                        report(model, TextureNotFound(name, options.texturesDir));
             if (converted == 0) {
                 ++counts.nothingInRange;
                 if (!options.quiet) report(model, kNothingInRange);
@@ -116,11 +169,11 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
             }
         } catch (const std::exception& error) {
             ++counts.failed;
-            report(model, error.what());
+            report(model, FailureText(error));
         }
     }
 
-    progress.Clear();
+    progress.Finish();
     if (!options.quiet) out << SummaryLine(counts) << '\n';
     return counts.failed == 0 ? kExitSuccess : kExitFailure;
 }

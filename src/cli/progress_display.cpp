@@ -13,6 +13,9 @@ constexpr std::chrono::milliseconds kRedrawInterval{100};
 // Reading the clock at every step would cost more than the step.
 constexpr int kStepsPerClockCheck = 4096;
 constexpr std::size_t kBarWidth = 24;
+// A model shows at most this share done until its files are written.
+constexpr double kModelShareBeforeSaved = 0.99;
+constexpr std::string_view kTurningMark = "|/-\\";
 
 }  // namespace
 
@@ -21,14 +24,15 @@ ProgressDisplay::ProgressDisplay(std::ostream* terminal, std::size_t modelCount,
 
 void ProgressDisplay::StartModel(std::size_t index) {
     modelIndex_ = index;
-    maximum_ = 0;
+    triangleCount_ = 0;
     steps_ = 0;
+    saving_ = false;
     if (terminal_) DrawWhenDue();
 }
 
 void ProgressDisplay::SetMaximum(std::int32_t maximum) {
-    ThrowIfProgressMaximumInvalid(maximum);
-    maximum_ = maximum;
+    // The maximum is twice the header's triangle count.
+    triangleCount_ = maximum / 2;
 }
 
 void ProgressDisplay::Step() { ++steps_; }
@@ -39,6 +43,11 @@ void ProgressDisplay::ProcessMessages() {
     DrawWhenDue();
 }
 
+void ProgressDisplay::ProcessMessagesWhileSaving() {
+    saving_ = true;
+    if (terminal_) DrawWhenDue();
+}
+
 void ProgressDisplay::Clear() {
     if (drawnWidth_ == 0) return;
     std::string blank(drawnWidth_ + 2, ' ');
@@ -47,18 +56,31 @@ void ProgressDisplay::Clear() {
     drawnWidth_ = 0;
 }
 
+void ProgressDisplay::Finish() {
+    if (!shown_) return;
+    Draw(true);
+    *terminal_ << '\n' << std::flush;
+    drawnWidth_ = 0;
+}
+
 void ProgressDisplay::DrawWhenDue() {
     const auto now = clock_();
     if (now - start_ < kFirstDrawDelay) return;
     if (drawnWidth_ > 0 && now - lastDraw_ < kRedrawInterval) return;
     lastDraw_ = now;
-    Draw();
+    Draw(false);
 }
 
-void ProgressDisplay::Draw() {
-    // Every converted triangle is two steps: its vertices, then its face.
-    const double modelPart = maximum_ > 0 ? std::min(1.0, double(steps_) / double(maximum_)) : 0.0;
-    const double done = (double(modelIndex_) + modelPart) / double(std::max<std::size_t>(modelCount_, 1));
+void ProgressDisplay::Draw(bool finished) {
+    // A converted triangle is one step, and its face one more step once all
+    // are converted: the steps count triangles until the files are written,
+    // and then twice the triangles converted.
+    const std::int64_t triangles = saving_ ? steps_ / 2 : std::min(steps_, triangleCount_);
+    const double modelPart =
+        triangleCount_ > 0 ? kModelShareBeforeSaved * double(triangles) / double(triangleCount_) : 0.0;
+    const double done = finished ? 1.0
+                                 : (double(modelIndex_) + modelPart) /
+                                       double(std::max<std::size_t>(modelCount_, 1));
     const auto filled = static_cast<std::size_t>(done * double(kBarWidth));
 
     std::string line;
@@ -67,9 +89,11 @@ void ProgressDisplay::Draw() {
     line.append(IntegerText(static_cast<std::int64_t>(done * 100))).append("%  model ");
     line.append(IntegerText(static_cast<std::int64_t>(modelIndex_ + 1))).append("/");
     line.append(IntegerText(static_cast<std::int64_t>(modelCount_))).append("  triangles ");
-    line.append(IntegerText(steps_ / 2)).append("/").append(IntegerText(maximum_ / 2));
+    line.append(IntegerText(triangles)).append("/").append(IntegerText(triangleCount_));
+    if (saving_ && !finished) line.append("  writing ").append(1, kTurningMark[turns_++ % kTurningMark.size()]);
     const std::size_t width = line.size();
     if (width < drawnWidth_) line.append(drawnWidth_ - width, ' ');
     *terminal_ << '\r' << line << std::flush;
     drawnWidth_ = width;
+    shown_ = true;
 }

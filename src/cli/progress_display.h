@@ -10,8 +10,10 @@
 #include "convert_model.h"
 
 // Progress of a batch: counts what the conversions report and, when given a
-// terminal and once the work has lasted a while, keeps a one-line bar on it
-// (the current model's triangles, models done of all).
+// terminal and once the work has lasted a while, keeps a one-line bar on it:
+// the share of the batch done, models done of all, and the current model's
+// triangles converted of its header's count; while its files are written, a
+// turning mark after "writing".
 class ProgressDisplay : public ConversionProgress {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -22,24 +24,30 @@ public:
 
     // index counts from 0.
     void StartModel(std::size_t index);
-    // Throws EInvalidOperation "TProgressBar property out of range" for a negative maximum.
     void SetMaximum(std::int32_t maximum) override;
     void Step() override;
     void ProcessMessages() override;
+    void ProcessMessagesWhileSaving() override;
     // Takes the bar off the terminal so that a message can be printed.
     void Clear();
+    // Ends the batch: a bar that was shown is drawn once more, at 100 %, and
+    // left on the terminal, its line ended.
+    void Finish();
 
 private:
     void DrawWhenDue();
-    void Draw();
+    void Draw(bool finished);
 
     std::ostream* terminal_;
     std::size_t modelCount_;
     Clock clock_;
     std::chrono::steady_clock::time_point start_, lastDraw_;
     std::size_t modelIndex_ = 0;
-    std::int32_t maximum_ = 0;
+    std::int64_t triangleCount_ = 0;
     std::int64_t steps_ = 0;
+    bool saving_ = false;
     int stepsUntilCheck_ = 0;
-    std::size_t drawnWidth_ = 0;
+    std::size_t turns_ = 0;
+    std::size_t drawnWidth_ = 0;  // of the bar on the terminal now
+    bool shown_ = false;
 };

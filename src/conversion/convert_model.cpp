@@ -1,21 +1,17 @@
 #include "convert_model.h"
 
+#include <algorithm>
 #include <cmath>
-#include <string_view>
 
 #include "errors.h"
 #include "file_names.h"
 #include "file_system.h"
-#include "model_reader.h"
-#include "mtl_text.h"
-#include "obj_text.h"
-#include "text_buffer.h"
-#include "vertex_text_worker.h"
+#include "model_source.h"
+#include "mtl_writer.h"
+#include "obj_writer.h"
+#include "texture_naming.h"
 
 namespace {
-
-constexpr std::string_view kObjHeader = "# .obj file created by velmora by Quillex";
-constexpr std::string_view kMtlHeader = "# .mtl file created by velmora by Quillex";
 
 // Both bounds inclusive. An ordered comparison with NaN is an invalid operation.
 bool InRange(float value, float lowerBound, float upperBound) {
@@ -23,79 +19,74 @@ bool InRange(float value, float lowerBound, float upperBound) {
     return !(value > upperBound) && !(value < lowerBound);
 }
 
-// The pieces of text, then those of more until it gives an empty one.
-ContentSource Concatenated(const TextBuffer& text, std::function<std::string_view()> more) {
-    return [pieces = text.Pieces(), next = std::size_t{0}, more = std::move(more)]() mutable {
-        while (next < pieces.size())
-            if (const std::string_view piece = pieces[next++]; !piece.empty()) return piece;
-        return more();
-    };
+// Twice the count in 32 bits, as a progress bar's signed maximum: one step
+// per triangle converted and one per face. A count with bit 30 set makes it
+// negative, which a progress bar refuses.
+std::int32_t ProgressMaximum(std::uint32_t triangleCount) {
+    const auto maximum = static_cast<std::int32_t>(2 * triangleCount);  // 32-bit wrap-around intended
+    if (maximum < 0) throw EInvalidOperation("TProgressBar property out of range");
+    return maximum;
 }
 
-// content, with progress asked to handle user input before each piece.
-ContentSource Responsive(ContentSource content, ConversionProgress& progress) {
-    return [content = std::move(content), &progress] {
-        progress.ProcessMessagesWhileSaving();
-        return content();
-    };
+// A line break in the MTL file's name would end the OBJ's mtllib line and
+// start statements of its own; the OBJ's name shares its stem.
+void ThrowIfNameHasControlCharacter(const std::string& path) {
+    const std::string name = ExtractFileName(path);
+    if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+        throw EFCreateError(path, "The file name contains a control character");
 }
 
 }  // namespace
 
-void ThrowIfProgressMaximumInvalid(std::int32_t maximum) {
-    if (maximum < 0) throw EInvalidOperation("TProgressBar property out of range");
+std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
+                           const std::string& mtlPath, float lowerBound, float upperBound,
+                           ConversionProgress& progress) {
+    ExtensionTextureNaming textureNaming;
+    return ConvertModel(modelPath, objPath, mtlPath, lowerBound, upperBound, progress, textureNaming);
 }
 
 std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
                            const std::string& mtlPath, float lowerBound, float upperBound,
-                           ConversionProgress& progress) {
+                           ConversionProgress& progress, TextureNaming& textureNaming) {
+    // Refusals of the names themselves, before anything is read or written.
     // Saving the MTL over the OBJ just written would lose the OBJ.
     if (PathsNameSameFile(objPath, mtlPath))
         throw EFCreateError(mtlPath, "The OBJ file and the MTL file would be the same file");
+    ThrowIfNameHasControlCharacter(objPath);
+    ThrowIfNameHasControlCharacter(mtlPath);
 
     InputFile model(modelPath);
-    TextBuffer obj;
-    obj.AppendLine(kObjHeader);
-    obj.Append("mtllib ");
-    obj.AppendLine(ExtractFileName(mtlPath));
-    obj.AppendLine("s off");
-    obj.AppendLine("o colobot_obj");
-    TextBuffer mtl;
-    mtl.AppendLine(kMtlHeader);
+    // A binary model announces its count once; a text model's meshes add theirs as they come.
+    const auto source = OpenModelSource(
+        model, [&progress](std::uint32_t triangleCount) { progress.SetMaximum(ProgressMaximum(triangleCount)); });
 
-    ModelReader reader(model);
-    const std::uint32_t triangleCount = reader.ReadHeader().TriangleCount;
-    progress.SetMaximum(static_cast<std::int32_t>(2 * triangleCount));  // 32-bit wrap-around intended
+    // The outputs are written as their text is made; failures to create or
+    // write them wait for their saves, so that errors of the model come first.
+    ObjWriter obj(objPath, mtlPath, model, progress);
+    MtlWriter mtl(mtlPath, model, progress, textureNaming);
 
-    // Converted triangles: vertices to the OBJ, a material each to the MTL.
+    // Each converted triangle: its vertices, its material.
     std::uint32_t converted = 0;
-    {
-        VertexTextWorker vertexTexts(obj);
-        MaterialWriter materials(mtl);
-        TModTriangle triangle;
-        for (std::uint32_t i = 0; i < triangleCount; ++i) {
-            reader.ReadTriangle(triangle);
-            if (!InRange(triangle.RangeValue, lowerBound, upperBound)) continue;
-            vertexTexts.Add(triangle.Vertices);
-            materials.Add(triangle, converted);
-            ++converted;
-            progress.Step();
-            progress.ProcessMessages();
-        }
-        vertexTexts.Finish();
+    TModTriangle triangle;
+    while (source->ReadTriangle(triangle)) {
+        if (!InRange(triangle.RangeValue, lowerBound, upperBound)) continue;
+        obj.AddTriangle(triangle);
+        mtl.AddMaterial(triangle);
+        ++converted;
+        progress.Step();
+        progress.ProcessMessages();
     }
+    // Nothing is saved: the writers remove what they wrote.
     if (converted == 0) return 0;
 
-    // One material use and one face per converted triangle; their text is
-    // made while saving.
-    for (std::uint64_t d = 0; d < converted; ++d) {
+    // Then a material use and a face per converted triangle.
+    for (std::uint32_t d = 0; d < converted; ++d) {
+        obj.AddFace();
         progress.Step();
         progress.ProcessMessages();
     }
 
-    FaceSection faces(converted);
-    SaveFileContent(objPath, Responsive(Concatenated(obj, [&faces] { return faces.NextPiece(); }), progress),
-                    model);
-    SaveFileContent(mtlPath, Responsive(Concatenated(mtl, [] { return std::string_view(); }), progress), model);
+    obj.Save();
+    mtl.Save();
     return converted;
 }

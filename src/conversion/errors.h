@@ -13,6 +13,9 @@
 class EInOutError : public std::runtime_error {
 public:
     explicit EInOutError(int code);
+    // A system error that Windows has no twin for: code is kSystemOnlyError
+    // plus the system's number, the message the system's text for it.
+    EInOutError(int code, const std::string& systemText);
     int ErrorCode() const noexcept { return code_; }
 
 private:
@@ -21,6 +24,10 @@ private:
 
 // Short read: the file ended before a whole record arrived.
 inline constexpr int kReadBeyondEndOfFile = 100;
+
+// Added to a system error number that has no Windows twin: the bit Windows
+// leaves to applications, so that no Windows code, nor its message, is hit.
+inline constexpr int kSystemOnlyError = 0x20000000;
 
 // A text model breaks its form: "Line N: WHAT", N counted from 1.
 class ETextModelError : public std::runtime_error {

@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "errors.h"
 
 // The only part of the core that talks to the operating system. Paths are
 // the host's own (UTF-8 bytes on POSIX, UTF-8 converted to UTF-16 on Windows).
@@ -30,6 +33,47 @@ private:
     std::uint64_t volume_ = 0, fileId_ = 0;
 };
 
+// A new output file being written as its text is made. The bytes go to a
+// fresh temporary file beside path (unnamed where the system allows), which
+// takes path's place only in Commit, so a failure leaves no partial file and
+// keeps the file being replaced. Failures to create or write are held, not
+// thrown, so that errors of the model met later still come first; Commit
+// throws them. An uncommitted file leaves nothing behind when destroyed, also
+// when the process ends on SIGINT, SIGTERM or SIGHUP (then with that signal's
+// usual status). On POSIX, the first output makes a pipe whose reader left
+// (SIGPIPE) and a file-size limit (SIGXFSZ) write failures for the rest of
+// the process, where the program has not chosen their actions itself.
+// A link at path is written through to its file, unless the kernel's
+// protected_symlinks rule would not follow it (another user's link in a
+// sticky world-writable folder): that is a create error. Devices and pipes
+// are written in place. The temporary file is created for its owner only and
+// gets its final mode (the replaced file's, else 0666 less the umask) before
+// any byte is in.
+class OutputFile {
+public:
+    // Prepares to replace path; openModel is the model being converted, which
+    // the output must not replace. Never throws for the file: see Commit.
+    OutputFile(const std::string& path, const InputFile& openModel);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Appends bytes. After a failure, later bytes are dropped and Commit throws.
+    void Write(std::string_view bytes);
+
+    // Flushes the bytes to the disk and moves the file into place, then
+    // flushes the folder. Throws, in this order: EFCreateError(path, system
+    // text) when path names the model ("Device or resource busy", on Windows
+    // the sharing violation's text) or the file could not be created;
+    // EWriteError when a write failed; EWriteError when the flush failed;
+    // EFCreateError when the file could not be moved into place.
+    void Commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // Gives a file's content in order, a piece at a time; an empty piece ends it.
 using ContentSource = std::function<std::string_view()>;
 
@@ -40,7 +84,13 @@ using ContentSource = std::function<std::string_view()>;
 // also when path names openModel, and EWriteError when writing fails.
 void SaveFileContent(const std::string& path, const ContentSource& content, const InputFile& openModel);
 
-// True when both paths name the same file: equal text, or the same existing file.
+// The failure to open or read path, from the system's error number (errno on
+// POSIX, GetLastError on Windows): its Windows code where it has a twin,
+// else code kSystemOnlyError plus the number with the system's text.
+EInOutError InOutErrorOf(int error, const std::string& path);
+
+// True when both paths name the same file: equal text, the same existing
+// file, or (POSIX) the same name at the end of their links, existing or not.
 bool PathsNameSameFile(const std::string& first, const std::string& second);
 
 // A hint that the block will be filled soon: large pages where the system

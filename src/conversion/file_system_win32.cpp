@@ -22,14 +22,6 @@ constexpr int kDiskFull = 101;
 // The most one ReadFile or WriteFile call is asked for; a DWORD counts the bytes.
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
-int InOutCode(DWORD error) {
-    switch (error) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return kDiskFull;
-    default: return static_cast<int>(error);
-    }
-}
-
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // The UTF-16 form of a UTF-8 path; false when the bytes are not UTF-8.
@@ -88,6 +80,8 @@ public:
         Close();
         handle_ = handle;
     }
+    // Gives up the handle without closing it.
+    void Release() { handle_ = INVALID_HANDLE_VALUE; }
     // False when the system reports a late failure.
     bool Close() {
         const HANDLE handle = handle_;
@@ -121,51 +115,11 @@ bool IdentityOf(const std::wstring& path, FileIdentity& identity) {
     return file.Valid() && IdentityOf(file.Get(), identity);
 }
 
-bool WriteAll(HANDLE file, const ContentSource& content) {
-    for (std::string_view piece = content(); !piece.empty(); piece = content()) {
-        while (!piece.empty()) {
-            const DWORD size = static_cast<DWORD>(std::min(piece.size(), kMaxTransfer));
-            DWORD written = 0;
-            if (!::WriteFile(file, piece.data(), size, &written, nullptr) || written == 0) return false;
-            piece.remove_prefix(written);
-        }
-    }
-    return true;
+// A fresh name for a temporary file in folder (ending in a separator).
+std::wstring TemporaryName(const std::wstring& folder) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    return folder + L".velmora-" + std::to_wstring(random() % 10000000000u) + L".tmp";
 }
-
-// A temporary file that is removed unless it was moved into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::wstring& folder) : file_(INVALID_HANDLE_VALUE) {
-        std::random_device random;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            path_ = folder + L".velmora-" + std::to_wstring(random()) + L".tmp";
-            file_.Reset(::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr));
-            error_ = file_.Valid() ? ERROR_SUCCESS : ::GetLastError();
-            if (error_ != ERROR_FILE_EXISTS && error_ != ERROR_ALREADY_EXISTS) break;
-        }
-        if (!file_.Valid()) path_.clear();
-    }
-    ~TemporaryFile() {
-        file_.Close();
-        if (!path_.empty()) ::DeleteFileW(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    bool Valid() const { return file_.Valid(); }
-    DWORD Error() const { return error_; }
-    HANDLE Get() const { return file_.Get(); }
-    const std::wstring& Path() const { return path_; }
-    bool Close() { return file_.Close(); }
-    void Keep() { path_.clear(); }
-
-private:
-    std::wstring path_;
-    ScopedHandle file_;
-    DWORD error_ = ERROR_SUCCESS;
-};
 
 }  // namespace
 
@@ -176,7 +130,7 @@ InputFile::InputFile(const std::string& path) : handle_(reinterpret_cast<std::in
     // reading and writing it, but nobody deletes or renames it meanwhile.
     const HANDLE file = ::CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw EInOutError(InOutCode(::GetLastError()));
+    if (file == INVALID_HANDLE_VALUE) throw InOutErrorOf(static_cast<int>(::GetLastError()), path);
     handle_ = reinterpret_cast<std::intptr_t>(file);
     // Devices and pipes ("CON", "\\.\pipe\...") would block or never end.
     FileIdentity identity;
@@ -195,7 +149,7 @@ std::size_t InputFile::ReadSome(unsigned char* buffer, std::size_t size) {
     if (!::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &count, nullptr)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
-        throw EInOutError(InOutCode(error));
+        throw InOutErrorOf(static_cast<int>(error), std::string());
     }
     return count;
 }
@@ -207,41 +161,113 @@ bool InputFile::IsSameFileAs(const std::string& path) const {
            identity == FileIdentity{volume_, fileId_};
 }
 
-void SaveFileContent(const std::string& path, const ContentSource& content, const InputFile& openModel) {
+// Everything about an output being written; failures are held as system
+// error codes until Commit.
+struct OutputFile::State {
+    std::string path;
     std::wstring target;
-    if (!WidePath(path, target)) throw EFCreateError(path, SystemErrorText(ERROR_NO_UNICODE_TRANSLATION));
+    std::wstring temporaryPath;  // "" while there is no temporary file
+    ScopedHandle file{INVALID_HANDLE_VALUE};
+    bool inPlace = false;        // a device or pipe, written directly
+    DWORD createError = ERROR_SUCCESS;
+    bool writeFailed = false;
+
+    ~State() {
+        file.Close();
+        if (!temporaryPath.empty()) ::DeleteFileW(temporaryPath.c_str());
+    }
+};
+
+OutputFile::OutputFile(const std::string& path, const InputFile& openModel) : state_(std::make_unique<State>()) {
+    State& state = *state_;
+    state.path = path;
+    if (!WidePath(path, state.target)) {
+        state.createError = ERROR_NO_UNICODE_TRANSLATION;
+        return;
+    }
     // The open model refuses writers through the sharing rules below; asking
     // first also covers file systems that do not enforce them.
-    if (openModel.IsSameFileAs(path)) throw EFCreateError(path, SystemErrorText(ERROR_SHARING_VIOLATION));
+    if (openModel.IsSameFileAs(path)) {
+        state.createError = ERROR_SHARING_VIOLATION;
+        return;
+    }
 
     // Asking for the existing target as its only writer lets the system refuse
     // what it would refuse to a program writing the file in place: a file in
     // use (the model too, which is open), a read-only file, a folder.
-    ScopedHandle existing(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    ScopedHandle existing(::CreateFileW(state.target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!existing.Valid()) {
         const DWORD error = ::GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) throw EFCreateError(path, SystemErrorText(static_cast<int>(error)));
+        if (error != ERROR_FILE_NOT_FOUND) {
+            state.createError = error;
+            return;
+        }
     } else if (::GetFileType(existing.Get()) != FILE_TYPE_DISK) {
         // Devices ("NUL") and pipes hold no content to protect: written in place.
-        const bool written = WriteAll(existing.Get(), content);
-        if (!existing.Close() || !written) throw EWriteError();
+        state.inPlace = true;
+        state.file.Reset(existing.Get());
+        existing.Release();
         return;
     }
     existing.Close();
     // The read-only attribute is the user's refusal, even to a process whose
     // rights would let it write (Wine running as root).
-    const DWORD attributes = ::GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        throw EFCreateError(path, SystemErrorText(ERROR_ACCESS_DENIED));
+    const DWORD attributes = ::GetFileAttributesW(state.target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        state.createError = ERROR_ACCESS_DENIED;
+        return;
+    }
 
-    TemporaryFile temporary(FolderOf(FullPath(target)));
-    if (!temporary.Valid()) throw EFCreateError(path, SystemErrorText(static_cast<int>(temporary.Error())));
-    if (!WriteAll(temporary.Get(), content)) throw EWriteError();
-    if (!temporary.Close()) throw EWriteError();
-    if (!::MoveFileExW(temporary.Path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw EFCreateError(path, SystemErrorText(static_cast<int>(::GetLastError())));
-    temporary.Keep();
+    const std::wstring folder = FolderOf(FullPath(state.target));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        state.temporaryPath = TemporaryName(folder);
+        state.file.Reset(::CreateFileW(state.temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        state.createError = state.file.Valid() ? ERROR_SUCCESS : ::GetLastError();
+        if (state.createError != ERROR_FILE_EXISTS && state.createError != ERROR_ALREADY_EXISTS) break;
+    }
+    if (!state.file.Valid()) state.temporaryPath.clear();
+}
+
+OutputFile::~OutputFile() = default;
+
+void OutputFile::Write(std::string_view bytes) {
+    State& state = *state_;
+    if (!state.file.Valid() || state.writeFailed) return;
+    while (!bytes.empty()) {
+        const DWORD size = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
+        DWORD written = 0;
+        if (!::WriteFile(state.file.Get(), bytes.data(), size, &written, nullptr) || written == 0) {
+            state.writeFailed = true;
+            return;
+        }
+        bytes.remove_prefix(written);
+    }
+}
+
+void OutputFile::Commit() {
+    State& state = *state_;
+    if (state.createError != ERROR_SUCCESS)
+        throw EFCreateError(state.path, SystemErrorText(static_cast<int>(state.createError)));
+    if (state.writeFailed || !state.file.Valid()) throw EWriteError();
+    if (state.inPlace) {
+        if (!state.file.Close()) throw EWriteError();
+        return;
+    }
+    // The data reaches the disk before the name does; the move itself is
+    // written through, which is what flushing the folder is on POSIX.
+    if (!::FlushFileBuffers(state.file.Get()) || !state.file.Close()) throw EWriteError();
+    if (!::MoveFileExW(state.temporaryPath.c_str(), state.target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw EFCreateError(state.path, SystemErrorText(static_cast<int>(::GetLastError())));
+    state.temporaryPath.clear();
+}
+
+void SaveFileContent(const std::string& path, const ContentSource& content, const InputFile& openModel) {
+    OutputFile file(path, openModel);
+    for (std::string_view piece = content(); !piece.empty(); piece = content()) file.Write(piece);
+    file.Commit();
 }
 
 bool PathsNameSameFile(const std::string& first, const std::string& second) {
@@ -256,6 +282,15 @@ bool PathsNameSameFile(const std::string& first, const std::string& second) {
         return true;
     FileIdentity identityA, identityB;
     return IdentityOf(a, identityA) && IdentityOf(b, identityB) && identityA == identityB;
+}
+
+EInOutError InOutErrorOf(int error, const std::string&) {
+    // Windows' own codes need no twin; only a full disk reads as the fixed text.
+    switch (static_cast<DWORD>(error)) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return EInOutError(kDiskFull);
+    default: return EInOutError(error);
+    }
 }
 
 void AdviseLargePages(void* block, std::size_t size) {

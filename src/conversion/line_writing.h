@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "number_text.h"
@@ -12,3 +16,64 @@ inline char* WriteKeyword(char* out, std::string_view keyword) {
     for (char c : keyword) *out++ = c;
     return out;
 }
+
+inline char* WriteText(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// The decimal text of a count that only grows, kept as digits, so that each
+// step costs a carry instead of a division.
+class DecimalCounter {
+public:
+    explicit DecimalCounter(std::uint64_t value) {
+        begin_ = kSize;
+        do {
+            digits_[--begin_] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+    }
+
+    std::string_view Text() const { return {digits_ + begin_, kSize - begin_}; }
+
+    void Increment() {
+        std::size_t i = kSize;
+        while (i > begin_ && digits_[i - 1] == '9') digits_[--i] = '0';
+        if (i > begin_)
+            ++digits_[i - 1];
+        else
+            digits_[--begin_] = '1';
+    }
+
+private:
+    static constexpr std::size_t kSize = 20;  // any 64-bit value
+    char digits_[kSize];
+    std::size_t begin_;
+};
+
+// The texts of recently written numbers, by their bits, for numbers that take
+// few distinct values: colours, and texture coordinates on a texture's grid.
+class NumberTextCache {
+public:
+    // The number text of value at out, which has room for kMaxFloatTextSize
+    // chars; returns its end. Throws EInvalidOp for a signalling NaN.
+    char* Write(char* out, float value) {
+        const auto bits = std::bit_cast<std::uint32_t>(value);
+        Entry& entry = entries_[(bits * 0x9E3779B1u) >> (32 - kIndexBits)];
+        if (entry.size == 0 || entry.bits != bits) {
+            entry.size = static_cast<std::uint8_t>(WriteFloatText(entry.text, value) - entry.text);
+            entry.bits = bits;
+        }
+        std::memcpy(out, entry.text, kMaxFloatTextSize);
+        return out + entry.size;
+    }
+
+private:
+    static constexpr int kIndexBits = 10;
+    struct Entry {
+        std::uint32_t bits = 0;
+        std::uint8_t size = 0;  // 0: empty
+        char text[kMaxFloatTextSize];
+    };
+    std::array<Entry, std::size_t{1} << kIndexBits> entries_{};
+};

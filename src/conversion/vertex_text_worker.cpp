@@ -1,10 +1,10 @@
 #include "vertex_text_worker.h"
 
-#include <bit>
+#include <system_error>
 
 #include "errors.h"
 #include "number_text.h"
-#include "obj_text.h"
+#include "obj_writer.h"
 
 namespace {
 
@@ -21,7 +21,9 @@ void ThrowIfSignallingNan(const TModVertex (&vertices)[3]) {
 }  // namespace
 
 VertexTextWorker::VertexTextWorker(TextBuffer& obj)
-    : obj_(obj), useThread_(std::thread::hardware_concurrency() >= 2) {}
+    : obj_(obj),
+      textureNumbers_(std::make_unique<NumberTextCache>()),
+      useThread_(std::thread::hardware_concurrency() >= 2) {}
 
 VertexTextWorker::~VertexTextWorker() {
     if (!thread_.joinable()) return;
@@ -38,20 +40,19 @@ void VertexTextWorker::Add(const TModVertex (&vertices)[3]) {
     // Checked here so that the failure comes at this triangle, as it would
     // if the lines were made on this thread.
     ThrowIfSignallingNan(vertices);
-    if (!useThread_) return AddVertexLines(vertices, obj_);
+    if (!useThread_) return AddVertexLines(vertices, obj_, *textureNumbers_);
     filling_.push_back({vertices[0], vertices[1], vertices[2]});
     if (filling_.size() < kBatchTriangles) return;
     // Small models never need the thread.
-    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    if (!thread_.joinable() && !StartThread()) {
+        useThread_ = false;
+        return WriteHere(filling_);
+    }
     HandOver();
 }
 
 void VertexTextWorker::Finish() {
-    if (!thread_.joinable()) {
-        for (const auto& vertices : filling_) AddVertexLines(vertices, obj_);
-        filling_.clear();
-        return;
-    }
+    if (!thread_.joinable()) return WriteHere(filling_);
     if (!filling_.empty()) HandOver();
     {
         std::lock_guard lock(mutex_);
@@ -60,6 +61,22 @@ void VertexTextWorker::Finish() {
     changed_.notify_all();
     thread_.join();
     if (error_) std::rethrow_exception(error_);
+}
+
+bool VertexTextWorker::StartThread() {
+    // A process limit or a lack of memory can refuse a thread; the caller's
+    // thread then does the work, as a single core's does.
+    try {
+        thread_ = std::thread([this] { Run(); });
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+void VertexTextWorker::WriteHere(Batch& batch) {
+    for (const auto& vertices : batch) AddVertexLines(vertices, obj_, *textureNumbers_);
+    batch.clear();
 }
 
 void VertexTextWorker::HandOver() {
@@ -87,14 +104,13 @@ void VertexTextWorker::Run() {
         queue_.pop_front();
         lock.unlock();
         try {
-            for (const auto& vertices : batch) AddVertexLines(vertices, obj_);
+            WriteHere(batch);
         } catch (...) {
             lock.lock();
             error_ = std::current_exception();
             changed_.notify_all();
             return;
         }
-        batch.clear();
         lock.lock();
         spare_.push_back(std::move(batch));
         changed_.notify_all();

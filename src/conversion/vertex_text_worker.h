@@ -4,20 +4,23 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "line_writing.h"
 #include "model_format.h"
 #include "text_buffer.h"
 
 // Makes the OBJ's vertex lines on a thread of its own, in the order the
 // triangles are given, while the caller goes on reading the model and
-// writing materials. Until there is a whole batch of work, and on a
-// single-core machine, it works on the caller's thread.
+// writing materials. Until there is a whole batch of work, on a single-core
+// machine, and when no thread can be had, it works on the caller's thread.
 class VertexTextWorker {
 public:
-    // obj belongs to the worker until Finish returns.
+    // obj belongs to the worker, and its sink may be called from the worker's
+    // thread, until Finish returns.
     explicit VertexTextWorker(TextBuffer& obj);
     // Stops the thread without waiting for the rest of the work.
     ~VertexTextWorker();
@@ -32,11 +35,14 @@ public:
 private:
     using Batch = std::vector<std::array<TModVertex, 3>>;
 
+    bool StartThread();
+    void WriteHere(Batch& batch);
     void HandOver();
     void Run();
 
     TextBuffer& obj_;
-    const bool useThread_;
+    std::unique_ptr<NumberTextCache> textureNumbers_;  // used by one thread at a time
+    bool useThread_;
     Batch filling_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -296,7 +296,6 @@ void TForm1::Convert(const std::string* droppedModel) {
 void TForm1::Button2Click() { platform_.ShowMessage(kInfoText, kBoxCaption, MessageIcon::Information); }
 
 void TForm1::SetMaximum(std::int32_t maximum) {
-    ThrowIfProgressMaximumInvalid(maximum);
     progressMaximum_ = maximum;
     progressPosition_ = std::min(progressPosition_, maximum);
     ShowProgress();

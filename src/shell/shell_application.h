@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "desktop_platform.h"
+#include "failure_text.h"
 #include "file_names.h"
 
 // Unwinds a command when the desktop session ends; shows no box.
@@ -34,7 +35,7 @@ void CallHandler(DesktopPlatform& platform, Handler&& handler) {
         handler();
     } catch (const SessionEnded&) {
     } catch (const std::exception& error) {
-        ShowErrorBox(platform, error.what());
+        ShowErrorBox(platform, FailureText(error));
     } catch (...) {
         ShowErrorBox(platform, "Unexpected error");
     }

@@ -53,11 +53,36 @@ TEST_F(ProgressDisplayTest, LargeModelMovesTheBarWhileItRuns) {
     now = start + 1s;
     progress.StartModel(0);
     progress.SetMaximum(200000);
-    Convert(progress, 100000, 1ms);
+    Convert(progress, 50000, 1ms);
     const std::string text = terminal.str();
     EXPECT_GT(std::count(text.begin(), text.end(), '\r'), 10);
-    EXPECT_THAT(text.substr(text.rfind('\r') + 1),
-                FullyMatches("\\[###########\\.+\\] 4[0-9]%  model 1/1  triangles 4[0-9]{4}/100000"));
+    // The clock is read at the first step and every 4096th after it; a model
+    // fills 99 % of its share before its files are written.
+    EXPECT_EQ(text.substr(text.rfind('\r') + 1),
+              "[###########.............] 48%  model 1/1  triangles 49153/100000");
+}
+
+TEST_F(ProgressDisplayTest, WritingKeepsTheBarTurningAndTheEndShowsAll) {
+    ProgressDisplay quick(&terminal, 1, Clock());
+    quick.StartModel(0);
+    quick.Finish();
+    EXPECT_EQ(terminal.str(), "");
+
+    ProgressDisplay progress(&terminal, 2, Clock());
+    now = start + 1s;
+    progress.StartModel(1);
+    progress.SetMaximum(200);
+    Convert(progress, 80, 0ms);  // 40 of 100 triangles in range, then their 40 faces
+    for (int piece = 0; piece < 3; ++piece) {
+        now += 100ms;
+        progress.ProcessMessagesWhileSaving();
+    }
+    const std::string frame = "\r[################........] 69%  model 2/2  triangles 40/100  writing ";
+    EXPECT_THAT(terminal.str(), testing::EndsWith(frame + "|" + frame + "/" + frame + "-"));
+    terminal.str("");
+    progress.Finish();
+    EXPECT_EQ(terminal.str(), "\r[########################] 100%  model 2/2  triangles 40/100" +
+                                  std::string(10, ' ') + "\n");
 }
 
 TEST_F(ProgressDisplayTest, NothingIsDrawnWithoutATerminal) {

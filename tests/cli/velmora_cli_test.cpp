@@ -10,6 +10,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -23,6 +24,7 @@
 #include "convert_model.h"
 #include "full_match.h"
 #include "model_image.h"
+#include "text_model.h"
 
 namespace fs = std::filesystem;
 using testing::ElementsAre;
@@ -154,7 +156,9 @@ protected:
         return run;
     }
 #else
-    // Runs the program in folder, with HOME there too.
+    rlim_t addressSpaceLimit = RLIM_INFINITY;
+
+    // Runs the program in folder, with HOME there too, and addressSpaceLimit.
     CliRun Run(const std::vector<std::string>& args) {
         const fs::path outPath = captures / "stdout", errPath = captures / "stderr";
         std::vector<char*> argv{const_cast<char*>(kCliPath)};
@@ -163,6 +167,8 @@ protected:
 
         const pid_t child = ::fork();
         if (child == 0) {
+            const rlimit addressSpace{addressSpaceLimit, addressSpaceLimit};
+            if (::setrlimit(RLIMIT_AS, &addressSpace) != 0) ::_exit(127);
             const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
@@ -368,6 +374,33 @@ TEST_F(CliTest, BatchGoesOnAfterFailures) {
     EXPECT_THAT(quiet.out, IsEmpty());
 }
 
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// Address-space limits do not mix with the sanitizers' shadow memory.
+TEST_F(CliTest, OutOfMemoryIsSaidInWords) {
+    WriteModel("ant.mod", ModelImage({Triangle(0)}));
+    // The smallest limit, to 64 KiB, under which the program gets as far as
+    // the model: too little for the conversion's buffers of a megabyte.
+    const auto reachesTheModel = [&](rlim_t limit) {
+        addressSpaceLimit = limit;
+        const CliRun run = Run({"-q", "-f", "ant.mod"});
+        return run.exitStatus == 0 || run.err.starts_with("velmora-cli: ant.mod: ");
+    };
+    rlim_t fails = 0, reaches = rlim_t{1} << 30;
+    ASSERT_TRUE(reachesTheModel(reaches));
+    while (reaches - fails > (64 << 10)) {
+        const rlim_t middle = fails + (reaches - fails) / 2;
+        (reachesTheModel(middle) ? reaches : fails) = middle;
+    }
+    fs::remove(folder / "ant.obj");
+    fs::remove(folder / "ant.mtl");
+    addressSpaceLimit = reaches;
+    const CliRun run = Run({"-q", "ant.mod"});
+    EXPECT_EQ(run.err, "velmora-cli: ant.mod: Out of memory\n");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_THAT(Files(), ElementsAre("ant.mod"));
+}
+#endif
+
 TEST_F(CliTest, FailureToCreateTheOutputNamesTheFile) {
     WriteModel("ant.mod", ModelImage({Triangle(0)}));
     const CliRun run = Run({"-o", "nowhere/ant.obj", "ant.mod"});
@@ -470,4 +503,153 @@ TEST_F(CliTest, NamesWithNonAsciiLettersConvert) {
     EXPECT_EQ(run.err, "velmora-cli: missing-\xc3\xa9.mod: File not found\n");
     EXPECT_THAT(Text(outDir + "/\xc3\xbc\xe6\xa8\xa1\xe5\x9e\x8b.obj"),
                 HasSubstr("\r\nmtllib \xc3\xbc\xe6\xa8\xa1\xe5\x9e\x8b.mtl\r\n"));
+}
+
+TEST_F(CliTest, FolderStandsForTheModelsInIt) {
+    WriteModel("models/a.mod", ModelImage({Triangle(0)}));
+    std::vector<unsigned char> truncated = ModelImage({Triangle(0)});
+    truncated.pop_back();
+    WriteModel("models/B.mod", truncated);
+    WriteModel("models/c.mod", truncated);
+    WriteFileBytes(folder / "models/notes.txt", {'h', 'i', '\n'});
+    WriteModel("models/sub/d.mod", ModelImage({Triangle(0), Triangle(0)}));
+    fs::create_directories(folder / "empty");
+    fs::create_directories(folder / "out");
+
+    const CliRun run = Run({"-d", "out", "models", "empty"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "velmora-cli: " + Reported("models/B.mod") + ": Read beyond end of file\n" +
+                           "velmora-cli: " + Reported("models/c.mod") + ": Read beyond end of file\n" +
+                           "velmora-cli: empty: No model in this folder\n");
+    EXPECT_EQ(run.out, "Models converted: 1, nothing in range: 0, failed: 3. Triangles written: 1.\n");
+    EXPECT_THAT(Files(), ElementsAre("models/B.mod", "models/a.mod", "models/c.mod", "models/notes.txt",
+                                     "models/sub/d.mod", "out/a.mtl", "out/a.obj"));
+
+    // --output takes a folder of one model only.
+    const CliRun several = Run({"-o", "x.obj", "models"});
+    EXPECT_EQ(several.exitStatus, 2);
+    EXPECT_EQ(several.err, "velmora-cli: --output takes a single model; use --out-dir for several\n" +
+                               std::string(kHelpHint));
+    const CliRun one = Run({"-o", "x.obj", "models/sub/"});
+    EXPECT_EQ(one.exitStatus, 0);
+    EXPECT_EQ(FaceCount(Text("x.obj")), 2);
+}
+
+#ifdef _WIN32
+TEST_F(CliTest, WindowsExpandsWildcardsAndTakesSlashPaths) {
+    WriteModel("models/a.mod", ModelImage({Triangle(0)}));
+    std::vector<unsigned char> truncated = ModelImage({Triangle(0)});
+    truncated.pop_back();
+    WriteModel("models/B.mod", truncated);
+    WriteModel("models/c.MOD", ModelImage({Triangle(0), Triangle(0)}));
+    WriteModel("models/c.txt", ModelImage({Triangle(0)}));
+    fs::create_directories(folder / "out");
+
+    const CliRun run = Run({"-d", "out", "models/*.mod", "m?dels\\nothing*"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err,
+              "velmora-cli: models\\B.mod: Read beyond end of file\n"
+              "velmora-cli: m?dels\\nothing*: No file matches this pattern\n");
+    EXPECT_EQ(run.out, "Models converted: 2, nothing in range: 0, failed: 2. Triangles written: 3.\n");
+    EXPECT_THAT(Files(), ElementsAre("models/B.mod", "models/a.mod", "models/c.MOD", "models/c.txt", "out/a.mtl",
+                                     "out/a.obj", "out/c.mtl", "out/c.obj"));
+
+    // "/" starts a path at the root of the current drive, which holds folder.
+    const std::string root = "/" + folder.relative_path().generic_string();
+    const CliRun slashes = Run({"-o", root + "/out/x.obj", root + "/models/a.mod"});
+    EXPECT_EQ(slashes.exitStatus, 0);
+    EXPECT_THAT(slashes.err, IsEmpty());
+    EXPECT_EQ(FaceCount(Text("out/x.obj")), 1);
+}
+#else
+TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
+    WriteModel("in/x\ny.mod", ModelImage({Triangle(0)}));
+    fs::create_directories(folder / "out");
+    WriteFileBytes(folder / "out/x\ny.obj", {'o'});
+    const CliRun run = Run({"-d", "out", "in", "gone\x1b]0;title\x07\t\r.mod", "\x7f\xc2\x9b" "2J\xc2\xa0.mod"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err,
+              "velmora-cli: in/x\\ny.mod: File \"out/x\\ny.obj\" already exists; --force replaces it\n"
+              "velmora-cli: gone\\x1b]0;title\\x07\\t\\r.mod: File not found\n"
+              "velmora-cli: \\x7f\\xc2\\x9b2J\xc2\xa0.mod: File not found\n");  // no-break space is kept
+}
+#endif
+
+TEST_F(CliTest, TextModelsConvertAndNameTheBrokenLine) {
+    fs::create_directories(folder / "models");
+    WriteFileText(folder / "models" / "ant.txt", TextModel(3, {Triangle(0)}, "\r\n"));
+    const std::string cut = TextModel(2, {Triangle(0)});
+    WriteFileText(folder / "models" / "cut.txt", cut.substr(0, cut.find("p2")));
+    fs::create_directories(folder / "out");
+    const CliRun run = Run({"-d", "out", "models/ant.txt", "models/cut.txt"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "velmora-cli: models/cut.txt: Line 8: \"p2\" expected, but the file ends\n");
+    EXPECT_THAT(Text("out/ant.obj"), HasSubstr("\r\nv 1.000000 0.000000 0.000000\r\nvt 1.000000 1.000000\r\n"));
+    EXPECT_THAT(Files(), ElementsAre("models/ant.txt", "models/cut.txt", "out/ant.mtl", "out/ant.obj"));
+}
+
+TEST_F(CliTest, TextureExtensionNamesTheTextures) {
+    TriangleSpec plain = Triangle(0), dotted = Triangle(0), empty = Triangle(0);
+    dotted.texName = "obj/Tank.BMP";
+    empty.texName = "";
+    WriteModel("ant.mod", ModelImage({plain, dotted, empty}));
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{}, {"map_Kd ./textures/tex.tga", "map_Kd ./textures/obj/Tank.tga", "map_Kd ./textures/.tga"}},
+        {{"--texture-ext", "png"}, {"map_Kd ./textures/tex.png", "map_Kd ./textures/obj/Tank.png", "map_Kd ./textures/.png"}},
+        {{"--texture-ext", "keep"}, {"map_Kd ./textures/tex.bmp", "map_Kd ./textures/obj/Tank.BMP", "map_Kd ./textures/"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"-f", "-q", "ant.mod"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(Run(args).exitStatus, 0);
+        std::vector<std::string> lines;
+        const std::string mtl = Text("ant.mtl");
+        for (auto at = mtl.find("map_Kd"); at != std::string::npos; at = mtl.find("map_Kd", at + 1))
+            lines.push_back(mtl.substr(at, mtl.find("\r\n", at) - at));
+        EXPECT_EQ(lines, c.lines) << (c.args.empty() ? "" : c.args[1]);
+    }
+}
+
+TEST_F(CliTest, TexturesAreFoundCopiedAndNamed) {
+    for (const char* image : {"tex/objects/Tank.png", "tex/objects/tank.tga", "tex/ant.PNG", "tex/other/ant.jpg"}) {
+        fs::create_directories((folder / image).parent_path());
+        WriteFileText(folder / image, image);
+    }
+    // An image of an earlier run, kept without --force.
+    fs::create_directories(folder / "out" / "textures");
+    WriteFileText(folder / "out" / "textures" / "ant.PNG", "earlier");
+    std::vector<TriangleSpec> triangles(6, Triangle(0));
+    triangles[0].texName = "TANK.BMP";
+    triangles[1].texName = "lost.bmp";
+    triangles[2].texName = "";
+    triangles[3].texName = "..\\..\\ant.tga";
+    triangles[4].texName = "../lost.bmp";
+    triangles[5].texName = "tank.tga";
+    WriteModel("ant.mod", ModelImage(triangles));
+
+    const CliRun run = Run({"--textures", "tex", "--texture-ext", "png", "-d", "out", "ant.mod"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err,
+              "velmora-cli: ant.mod: texture \"lost.bmp\" not found in tex\n"
+              "velmora-cli: ant.mod: texture \"../lost.bmp\" not found in tex\n");
+    const std::string mtl = Text("out/ant.mtl");
+    std::vector<std::string> lines;
+    for (auto at = mtl.find("map_Kd"); at != std::string::npos; at = mtl.find("map_Kd", at + 1))
+        lines.push_back(mtl.substr(at, mtl.find("\r\n", at) - at));
+    EXPECT_THAT(lines, ElementsAre("map_Kd ./textures/Tank.png", "map_Kd ./textures/lost.png",
+                                   "map_Kd ./textures/ant.PNG", "map_Kd ./textures/../lost.png",
+                                   "map_Kd ./textures/tank.tga"));
+    EXPECT_THAT(Files(), ElementsAre("ant.mod", "out/ant.mtl", "out/ant.obj", "out/textures/Tank.png",
+                                     "out/textures/ant.PNG", "out/textures/tank.tga", "tex/ant.PNG",
+                                     "tex/objects/Tank.png", "tex/objects/tank.tga", "tex/other/ant.jpg"));
+    EXPECT_EQ(Text("out/textures/ant.PNG"), "earlier");
+    EXPECT_EQ(Text("out/textures/Tank.png"), "tex/objects/Tank.png");
+
+    const CliRun forced = Run({"-q", "-f", "--textures", "tex", "-d", "out", "ant.mod"});
+    EXPECT_EQ(forced.exitStatus, 0);
+    EXPECT_THAT(forced.err, IsEmpty());
+    EXPECT_EQ(Text("out/textures/ant.PNG"), "tex/ant.PNG");
 }

@@ -18,6 +18,9 @@
 #endif
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <iterator>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -26,6 +29,7 @@
 #include "errors.h"
 #include "file_system.h"
 #include "model_image.h"
+#include "reference_number_text.h"
 
 namespace fs = std::filesystem;
 using testing::StrEq;
@@ -40,10 +44,7 @@ struct RecordingProgress : ConversionProgress {
     std::function<void()> onMessages;
     std::function<void()> onSaving;
 
-    void SetMaximum(std::int32_t value) override {
-        ThrowIfProgressMaximumInvalid(value);
-        maximum = value;
-    }
+    void SetMaximum(std::int32_t value) override { maximum = value; }
     void Step() override { ++steps; }
     void ProcessMessages() override {
         ++messageChances;
@@ -152,6 +153,116 @@ TriangleSpec SecondTriangle() {
     return spec;
 }
 
+
+// A model large enough for its text to cross many megabyte buffers, and the
+// OBJ and MTL text it must give, built line by line from literal number texts.
+struct LargeModel {
+    std::vector<unsigned char> image;
+    std::string obj, mtl;
+    std::uint32_t converted = 0;
+};
+
+LargeModel MakeLargeModel(std::size_t triangleCount) {
+    struct Number {
+        std::uint32_t bits;
+        std::string text;
+    };
+    // Texts of different lengths, so that buffers end at every place in a line.
+    std::vector<Number> numbers = {
+        {0x00000000, "0.000000"},     {0x3f800000, "1.000000"},  {0xc2f6e9d5, "-123.500000"},
+        {0x4640e666, "1.235E4"},      {0x3c000000, "0.007813"},  {0xc49a5000, "-1235.000000"},
+        {0x7f7fffff, "3.403E38"},     {0xb3d6bf95, "0.000000"},  {0x7fc00000, "NAN"},
+        {0xff800000, "-INF"},         {0x42280000, "42.000000"},
+    };
+    // V, with the text of 1 - V.
+    std::vector<Number> vs = {
+        {0x3e800000, "0.750000"},  // 0.25
+        {0x3f800000, "0.000000"},  // 1
+        {0xc0e00000, "8.000000"},  // -7
+        {0x7f800000, "-INF"},      // +inf
+        {0x3c000000, "0.992200"},  // 0.0078125: 0.9921875
+    };
+    // And a texture's grid, enough values for the remembered texts to collide.
+    for (int step = 1; step < 256; ++step) {
+        const auto bits = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+        const float value = static_cast<float>(step) / 256, oneMinus = static_cast<float>(256 - step) / 256;
+        numbers.push_back({bits(value), reference::ReferenceText(bits(value))});
+        vs.push_back({bits(value), reference::ReferenceText(bits(oneMinus))});
+    }
+    const struct {
+        const char *texName, *line;
+    } textures[] = {
+        {"tank.bmp", "map_Kd ./textures/tank.tga"},
+        {"", "map_Kd ./textures/.tga"},
+        {"0123456789abcdef", "map_Kd ./textures/0123456789abcdef.tga"},
+        {"A.B.BMP", "map_Kd ./textures/A.B.tga"},
+    };
+
+    LargeModel large;
+    large.obj = "# .obj file created by velmora by Quillex\r\nmtllib ant.mtl\r\ns off\r\no colobot_obj\r\n";
+    large.mtl = "# .mtl file created by velmora by Quillex\r\n";
+    std::vector<TriangleSpec> specs(triangleCount);
+    std::uint32_t pick = 12345;
+    const auto next = [&pick](std::size_t count) {
+        pick = pick * 1103515245u + 12345u;
+        return (pick >> 16) % count;
+    };
+    const auto numberText = [&](float& value) {
+        const Number& number = numbers[next(numbers.size())];
+        value = FloatFromBits(number.bits);
+        return number.text;
+    };
+    const auto colorLine = [&](const char* keyword, float (&color)[3]) {
+        std::string line = keyword;
+        for (int c = 0; c < 3; ++c) {
+            if (c > 0) line += ' ';
+            line += numberText(color[c]);
+        }
+        return line + "\r\n";
+    };
+    for (std::size_t t = 0; t < triangleCount; ++t) {
+        TriangleSpec& spec = specs[t];
+        spec.rangeValue = t % 7 == 3 ? 101.0f : 100.0f;  // every seventh is rejected
+        std::string vertexLines;
+        for (int v = 0; v < 3; ++v) {
+            vertexLines += std::string("v ") + numberText(spec.xyz[v][0]) + " " + numberText(spec.xyz[v][1]) +
+                           " " + numberText(spec.xyz[v][2]) + "\r\n";
+            const Number& vt = vs[next(vs.size())];
+            spec.uv[v][1] = FloatFromBits(vt.bits);
+            vertexLines += std::string("vt ") + numberText(spec.uv[v][0]) + " " + vt.text + "\r\n";
+        }
+        std::string material = std::string("newmtl m") + std::to_string(large.converted) + "\r\n";
+        material += colorLine("Ka ", spec.ambient);
+        material += colorLine("Kd ", spec.diffuse);
+        material += colorLine("Ks ", spec.specular);
+        const auto& texture = textures[next(std::size(textures))];
+        spec.texName = texture.texName;
+        material += std::string(texture.line) + "\r\n";
+        if (spec.rangeValue > 100) continue;
+        large.obj += vertexLines;
+        large.mtl += material;
+        ++large.converted;
+    }
+    for (std::uint64_t d = 0; d < large.converted; ++d) {
+        const auto pair = [](std::uint64_t index) { return std::to_string(index) + "/" + std::to_string(index); };
+        large.obj += std::string("usemtl m") + std::to_string(d) + "\r\nf " + pair(3 * d + 1) + " " +
+                     pair(3 * d + 2) + " " + pair(3 * d + 3) + "\r\n";
+    }
+    large.image = ModelImage(specs);
+    return large;
+}
+
+// "" when the texts are equal, else where they first differ: whole texts of
+// megabytes are no use in a failure message.
+std::string FirstDifference(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return "";
+    const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    const auto at = static_cast<std::size_t>(a - actual.begin());
+    const std::size_t from = at < 40 ? 0 : at - 40;
+    return std::string("sizes ") + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
+           ", first difference at byte " + std::to_string(at) + ": \"" + actual.substr(from, 80) + "\" against \"" +
+           expected.substr(from, 80) + "\"";
+}
 }  // namespace
 
 TEST_F(ConvertModelTest, WritesObjAndMtlBytes) {
@@ -411,14 +522,20 @@ TEST_F(ConvertModelTest, OutputThatCannotBeCreatedIsACreateError) {
 }
 
 TEST_F(ConvertModelTest, OffersMessagesWhileSavingAndAFailureThereSavesNothing) {
-    WriteFileBytes(model, ModelImage(std::vector<TriangleSpec>(20000)));
+    // Faces alone fill more than a megabyte.
+    WriteFileBytes(model, ModelImage(std::vector<TriangleSpec>(30000)));
     std::vector<int> stepsWhenOffered;
     progress.onSaving = [&] { stepsWhenOffered.push_back(progress.steps); };
-    EXPECT_EQ(Convert(), 20000u);
-    // Megabyte pieces: several of the OBJ, then those of the MTL, all after the last step.
-    EXPECT_GE(stepsWhenOffered.size(), 6u);
-    EXPECT_EQ(stepsWhenOffered.front(), 40000);
-    EXPECT_EQ(progress.messageChances, 40000);
+    EXPECT_EQ(Convert(), 30000u);
+    // Before each megabyte piece: of the MTL while converting, of faces, and
+    // the last pieces of the OBJ and the MTL after the last step.
+    using testing::AllOf, testing::Contains, testing::Gt, testing::Lt;
+    EXPECT_THAT(stepsWhenOffered, Contains(AllOf(Gt(0), Lt(30000))));
+    EXPECT_THAT(stepsWhenOffered, Contains(AllOf(Gt(30000), Lt(60000))));
+    ASSERT_GE(stepsWhenOffered.size(), 2u);
+    EXPECT_EQ(stepsWhenOffered[stepsWhenOffered.size() - 2], 60000);
+    EXPECT_EQ(stepsWhenOffered.back(), 60000);
+    EXPECT_EQ(progress.messageChances, 60000);
 
     fs::remove(obj);
     fs::remove(mtl);
@@ -449,6 +566,56 @@ TEST_F(ConvertModelTest, SecondRunInsideProgressDoesNotDisturbTheFirst) {
     EXPECT_THAT(ReadFileText(obj), testing::EndsWith("usemtl m1\r\nf 4/4 5/5 6/6\r\n"));
     EXPECT_THAT(ReadFileText(mtl), testing::EndsWith("map_Kd ./textures/BODY.tga\r\n"));
     EXPECT_THAT(ReadFileText(folder / "other.mtl"), testing::EndsWith("map_Kd ./textures/other.tga\r\n"));
+}
+
+TEST_F(ConvertModelTest, WholeOutputAcrossManyBuffersIsTheTextLineByLine) {
+    // About 8 MB of vertex lines in batches of the vertex thread, 3 MB of
+    // faces and 7 MB of materials, each crossing megabyte buffers.
+    const LargeModel large = MakeLargeModel(60000);
+    WriteFileBytes(model, large.image);
+    EXPECT_EQ(Convert(), large.converted);
+    EXPECT_EQ(FirstDifference(ReadFileText(obj), large.obj), "");
+    EXPECT_EQ(FirstDifference(ReadFileText(mtl), large.mtl), "");
+    EXPECT_EQ(progress.maximum, 120000);
+    EXPECT_EQ(progress.steps, 2 * std::int64_t{large.converted});
+}
+
+TEST_F(ConvertModelTest, ControlCharacterInAFileNameIsRefusedBeforeAnythingIsWritten) {
+    WriteFileBytes(model, ModelImage({TriangleSpec{}}));
+    const std::string stem = (folder / "a").string();
+    const struct {
+        std::string obj, mtl, refused;
+    } cases[] = {
+        {stem + "\n.obj", stem + "\n.mtl", stem + "\n.obj"},
+        {stem + "\r.obj", stem + "\r.mtl", stem + "\r.obj"},
+        {stem + ".o\x7f", stem + ".mtl", stem + ".o\x7f"},
+        {obj, stem + "\t.mtl", stem + "\t.mtl"},  // the MTL's name alone, which the OBJ would hold
+    };
+    for (const auto& c : cases) {
+        EXPECT_THAT([&] { ConvertModel(model, c.obj, c.mtl, 0, 100, progress); },
+                    ThrowsMessage<EFCreateError>(
+                        StrEq("Cannot create file \"" + c.refused + "\". The file name contains a control character")));
+        EXPECT_EQ(progress.maximum, -1);
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
+    }
+#ifndef _WIN32
+    // Only the file names go into the text: a folder's name may hold anything.
+    fs::create_directory(folder / "line\nbreak");
+    EXPECT_EQ(ConvertModel(model, (folder / "line\nbreak" / "b.obj").string(),
+                           (folder / "line\nbreak" / "b.mtl").string(), 0, 100, progress),
+              1u);
+    EXPECT_THAT(ReadFileText(folder / "line\nbreak" / "b.obj"), testing::HasSubstr("\r\nmtllib b.mtl\r\n"));
+#endif
+}
+
+TEST_F(ConvertModelTest, ModelErrorsComeBeforeOutputErrors) {
+    auto image = ModelImage({TriangleSpec{}, TriangleSpec{}});
+    image.pop_back();
+    WriteFileBytes(model, image);
+    const std::string missingObj = (folder / "no-folder" / "ant.obj").string();
+    EXPECT_THAT([&] { ConvertModel(model, missingObj, mtl, 0, 100, progress); },
+                ThrowsMessage<EInOutError>(StrEq("Read beyond end of file")));
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
 }
 
 #ifndef _WIN32
@@ -532,6 +699,41 @@ TEST_F(ConvertModelTest, ReadOnlyTargetOrFolderIsNotReplaced) {
               }),
               "Cannot create file \"" + obj + "\". Permission denied");
     fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
+}
+
+TEST_F(ConvertModelTest, NoSecondThreadMeansTheWorkIsDoneOnTheCallersThread) {
+    const LargeModel large = MakeLargeModel(10000);  // batches enough for the vertex thread
+    WriteFileBytes(model, large.image);
+    fs::permissions(folder, fs::perms::all);
+    EXPECT_EQ(MessageInChild([&] {
+                  BecomeUnprivileged();
+                  const rlimit noMoreProcesses{0, 0};
+                  ::setrlimit(RLIMIT_NPROC, &noMoreProcesses);
+                  Convert();
+              }),
+              "");
+    EXPECT_EQ(FirstDifference(ReadFileText(obj), large.obj), "");
+    EXPECT_EQ(FirstDifference(ReadFileText(mtl), large.mtl), "");
+}
+
+TEST_F(ConvertModelTest, WriteFailureWhileConvertingIsHeldForTheSave) {
+    // Megabytes of text, so that the file-size limit is met while converting.
+    auto image = ModelImage(std::vector<TriangleSpec>(20000));
+    WriteFileBytes(model, image);
+    const auto convertUnderLimit = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1 << 20, 1 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Convert();
+    };
+    EXPECT_EQ(MessageInChild(convertUnderLimit), "Stream write error");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
+
+    // Reading goes on, and an error of the model still comes first.
+    image.pop_back();
+    WriteFileBytes(model, image);
+    EXPECT_EQ(MessageInChild(convertUnderLimit), "Read beyond end of file");
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
 }
 

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <limits>
 
 #include "errors.h"
@@ -120,5 +123,20 @@ TEST(FloatToObjStr, AgreesWithExactReferenceOnASweep) {
             EXPECT_THROW(FloatToObjStr(FloatFromBits(pattern)), EInvalidOp);
         else
             ASSERT_EQ(FloatToObjStr(FloatFromBits(pattern)), expected) << std::hex << pattern;
+    }
+}
+
+TEST(FloatToObjStr, AgreesWithExactReferenceAroundEveryPowerOfTen) {
+    // Where the count of integer digits changes, and the rounding just below
+    // each power carries into it: every single within kUlps of each power.
+    constexpr std::int64_t kUlps = 5000;
+    for (int power = -7; power <= 38; ++power) {
+        const float nearest = std::strtof((std::string("1e") + std::to_string(power)).c_str(), nullptr);
+        const auto center = static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(nearest));
+        for (std::int64_t bits = center - kUlps; bits <= center + kUlps; ++bits) {
+            const auto pattern = static_cast<std::uint32_t>(bits);
+            ASSERT_EQ(FloatToObjStr(FloatFromBits(pattern)), reference::ReferenceText(pattern))
+                << "1e" << power << ", bits 0x" << std::hex << pattern;
+        }
     }
 }

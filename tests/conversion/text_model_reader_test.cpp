@@ -118,7 +118,7 @@ TEST_F(TextModelReaderTest, IsTextModelLooksAtTheFileNotItsName) {
 TEST_F(TextModelReaderTest, ReadsEachVersionWithEitherLineEnd) {
     for (const int version : {1, 2, 3}) {
         for (const std::string_view lineEnd : {"\n", "\r\n"}) {
-            SCOPED_TRACE("version " + std::to_string(version) + (lineEnd.size() == 2 ? ", CR LF" : ", LF"));
+            SCOPED_TRACE(Cat({"version ", std::to_string(version), lineEnd.size() == 2 ? ", CR LF" : ", LF"}));
             // Text after the announced triangles is not read.
             const ReadModel read = Read(TextModel(version, {TriangleSpec{}, Rich()}, lineEnd) + "p1 broken\n");
             EXPECT_THAT(read.announced, ElementsAre(2u));
@@ -172,19 +172,18 @@ TEST_F(TextModelReaderTest, CommentsBlankLinesAndBlanksAreIgnored) {
 TEST_F(TextModelReaderTest, Version3MeshesFollowInFileOrder) {
     const auto mesh = [](int count, const std::vector<TriangleSpec>& triangles) {
         std::string text =
-            "### MESH\nmesh part\nposition 1 2 3\nrotation 0 1.5 "
-            "0\nscale 0 0 0\nparent main\n"
-            "total_triangles " +
-            std::to_string(count) + "\n### MESH TRIANGLES\n";
+            Cat({"### MESH\nmesh part\nposition 1 2 3\nrotation 0 1.5 0\nscale 0 0 0\nparent main\n"
+                 "total_triangles ",
+                 std::to_string(count), "\n### MESH TRIANGLES\n"});
         for (const TriangleSpec& spec : triangles) text += TextTriangle(3, spec);
         return text;
     };
     TriangleSpec second = Rich(), third;
     third.texName = "third.png";
-    const ReadModel read = Read(
-        "# Colobot text model\n### HEAD\nversion 3\ntotal_meshes 3\n"
-        "### SOMETHING ELSE\nwhatever 1\n" +
-        mesh(1, {TriangleSpec{}}) + mesh(0, {}) + mesh(2, {second, third}) + mesh(5, {}));
+    const ReadModel read =
+        Read(Cat({"# Colobot text model\n### HEAD\nversion 3\ntotal_meshes 3\n"
+                  "### SOMETHING ELSE\nwhatever 1\n",
+                  mesh(1, {TriangleSpec{}}), mesh(0, {}), mesh(2, {second, third}), mesh(5, {})}));
     EXPECT_THAT(read.announced, ElementsAre(1u, 1u, 3u));
     ASSERT_EQ(read.triangles.size(), 3u);
     EXPECT_EQ(read.triangles[0].TexName, "tex.bmp");
@@ -284,8 +283,8 @@ TEST_F(TextModelReaderTest, LinesCrossingPieceBoundariesReadWhole) {
     for (int shift = -2; shift <= 2; ++shift) {
         const std::size_t cr = static_cast<std::size_t>(static_cast<long>(kFirstPiece) - 1 + shift);
         const std::size_t padding = cr - crOffset - head.size() - 4;  // "# " and CR LF around it
-        const ReadModel read = Read(head + "# " + std::string(padding, 'x') + "\r\n" + triangle);
-        SCOPED_TRACE("CR at " + std::to_string(cr));
+        const ReadModel read = Read(Cat({head, "# ", std::string(padding, 'x'), "\r\n", triangle}));
+        SCOPED_TRACE(Cat({"CR at ", std::to_string(cr)}));
         ASSERT_EQ(read.triangles.size(), 1u);
         ExpectRich(read.triangles[0], 42.5f);
     }
@@ -294,7 +293,7 @@ TEST_F(TextModelReaderTest, LinesCrossingPieceBoundariesReadWhole) {
     std::vector<TriangleSpec> many(4000);
     for (std::size_t i = 0; i < many.size(); ++i) {
         many[i].xyz[0][0] = static_cast<float>(i);
-        many[i].texName = "t" + std::to_string(i);
+        many[i].texName = Cat({"t", std::to_string(i)});
     }
     many[1].texName = std::string(600000, 'n');
     const ReadModel read = Read(TextModel(2, many));

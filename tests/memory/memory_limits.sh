@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Memory stays bounded: a million-triangle model converts under an address-space
-# limit of 1.3 x its output size + 64 MB, and a header that promises a billion
+# Memory stays the same whatever the model's size: a million-triangle model
+# (350 MB of OBJ and MTL text) converts with a peak of less than 32 MiB and
+# under an address-space limit of 48 MiB, and a header that promises a billion
 # triangles costs no more than the records the file really holds.
 set -euo pipefail
 tool=$1
@@ -8,12 +9,11 @@ folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 
 "$tool" generate "$folder/big.mod" 1000000
-"$tool" convert "$folder/big.mod" "$folder/big.obj" "$folder/big.mtl" >/dev/null
-output_bytes=$(( $(stat -c %s "$folder/big.obj") + $(stat -c %s "$folder/big.mtl") ))
-limit=$(( output_bytes * 13 / 10 + 64 * 1024 * 1024 ))
-rm "$folder/big.obj" "$folder/big.mtl"
-echo "output $output_bytes bytes, address-space limit $limit bytes"
-prlimit --as="$limit" "$tool" convert "$folder/big.mod" "$folder/big.obj" "$folder/big.mtl"
+result=$(prlimit --as=$(( 48 * 1024 * 1024 )) "$tool" convert "$folder/big.mod" "$folder/big.obj" "$folder/big.mtl")
+echo "$result"
+grep -q "^converted 1000000 " <<<"$result"
+peak=$(sed -n 's/.* peak_kib //p' <<<"$result")
+[[ $peak -lt 32768 ]] || { echo "peak $peak KiB is more than 32 MiB"; exit 1; }
 
 # 1,073,741,823 triangles promised, 10 present.
 head -c $(( 52 + 10 * 232 )) "$folder/big.mod" > "$folder/liar.mod"

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <new>
 
 #include "errors.h"
 #include "shell_application.h"
@@ -93,10 +94,12 @@ TEST_F(ShellApplicationTest, ExceptionLeavingAHandlerIsShownAndTheProgramGoesOn)
     thrower.toThrow = [] { throw EWriteError(); };
     QCoreApplication::sendEvent(&thrower, &event);
     QCoreApplication::sendEvent(&thrower, &event);
+    thrower.toThrow = [] { throw std::bad_alloc(); };
+    QCoreApplication::sendEvent(&thrower, &event);
     thrower.toThrow = [] { throw 42; };
     QCoreApplication::sendEvent(&thrower, &event);
-    EXPECT_THAT(Platform().log,
-                ElementsAre("error Stream write error.", "error Stream write error.", "error Unexpected error."));
+    EXPECT_THAT(Platform().log, ElementsAre("error Stream write error.", "error Stream write error.",
+                                            "error Out of memory.", "error Unexpected error."));
     EXPECT_EQ(Platform().boxes.at(0).caption, "shell_tests");
 }
 

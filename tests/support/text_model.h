@@ -1,6 +1,7 @@
 #pragma once
 
 #include <charconv>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,14 @@
 #include "model_image.h"
 
 // Builds text models for tests from the same triangle fields as ModelImage.
+
+// The parts one after the other. (GCC 12 warns wrongly of overlapping copies
+// in "text" + std::string.)
+inline std::string Cat(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) text += part;
+    return text;
+}
 
 // The shortest decimal text that reads back as value.
 inline std::string DecimalText(float value) {
@@ -20,26 +29,26 @@ inline std::string DecimalText(float value) {
 // normal comes from spec, the values that are not read are fixed.
 inline std::string TextTriangle(int version, const TriangleSpec& spec, std::string_view lineEnd = "\n") {
     std::string text;
-    const auto line = [&](const std::string& content) { text += content + std::string(lineEnd); };
+    const auto line = [&](const std::string& content) { text += Cat({content, lineEnd}); };
     for (int v = 0; v < 3; ++v) {
-        std::string vertex = "p" + std::to_string(v + 1) + " c";
-        for (int c = 0; c < 3; ++c) vertex += " " + DecimalText(spec.xyz[v][c]);
+        std::string vertex = Cat({"p", std::to_string(v + 1), " c"});
+        for (int c = 0; c < 3; ++c) vertex += Cat({" ", DecimalText(spec.xyz[v][c])});
         vertex += " n";
-        for (int c = 0; c < 3; ++c) vertex += " " + DecimalText(spec.normal[v][c]);
-        vertex += " t1 " + DecimalText(spec.uv[v][0]) + " " + DecimalText(spec.uv[v][1]) + " t2 0 0";
+        for (int c = 0; c < 3; ++c) vertex += Cat({" ", DecimalText(spec.normal[v][c])});
+        vertex += Cat({" t1 ", DecimalText(spec.uv[v][0]), " ", DecimalText(spec.uv[v][1]), " t2 0 0"});
         line(vertex);
     }
     std::string material = "mat";
     for (const auto& [keyword, color] :
          {std::pair{"dif", spec.diffuse}, std::pair{"amb", spec.ambient}, std::pair{"spc", spec.specular}})
-        material += std::string(" ") + keyword + " " + DecimalText(color[0]) + " " + DecimalText(color[1]) + " " +
-                    DecimalText(color[2]) + " 1";
+        material += Cat(
+            {" ", keyword, " ", DecimalText(color[0]), " ", DecimalText(color[1]), " ", DecimalText(color[2]), " 1"});
     line(material);
-    line("tex1 " + spec.texName);
+    line(Cat({"tex1 ", spec.texName}));
     line("tex2 ");
     line("var_tex2 N");
     if (version == 1) {
-        line("min " + DecimalText(spec.rangeValue));
+        line(Cat({"min ", DecimalText(spec.rangeValue)}));
         line("max 1e+06");
     }
     if (version < 3) {
@@ -55,13 +64,13 @@ inline std::string TextTriangle(int version, const TriangleSpec& spec, std::stri
 // A whole text model of version 1, 2 or 3 (one mesh) with these triangles.
 inline std::string TextModel(int version, const std::vector<TriangleSpec>& triangles, std::string_view lineEnd = "\n") {
     std::string text;
-    const auto line = [&](const std::string& content) { text += content + std::string(lineEnd); };
+    const auto line = [&](const std::string& content) { text += Cat({content, lineEnd}); };
     line("# Colobot text model");
     line("");
     line("### HEAD");
-    line("version " + std::to_string(version));
+    line(Cat({"version ", std::to_string(version)}));
     if (version < 3) {
-        line("total_triangles " + std::to_string(triangles.size()));
+        line(Cat({"total_triangles ", std::to_string(triangles.size())}));
         line("### TRIANGLES");
     } else {
         line("total_crash_spheres 1");
@@ -76,7 +85,7 @@ inline std::string TextModel(int version, const std::vector<TriangleSpec>& trian
         line("rotation 0 0 0");
         line("scale 0 0 0");
         line("parent ");
-        line("total_triangles " + std::to_string(triangles.size()));
+        line(Cat({"total_triangles ", std::to_string(triangles.size())}));
         line("### MESH TRIANGLES");
     }
     for (const TriangleSpec& spec : triangles) text += TextTriangle(version, spec, lineEnd);

@@ -1,0 +1,95 @@
+#include "obj_writer.h"
+
+#include "errors.h"
+#include "file_names.h"
+#include "line_writing.h"
+#include "number_text.h"
+
+namespace {
+
+constexpr std::string_view kObjHeader = "# .obj file created by velmora by Quillex";
+// A material use and a face line: six indices of at most 20 digits.
+constexpr std::size_t kFaceRoom = 32 + 6 * 21 + 8;
+
+// 1 - v rounded to a single. Double arithmetic gives the same single as
+// extended precision for every non-NaN v.
+float OneMinus(float v) {
+    if (IsSignallingNan(v)) throw EInvalidOp();
+    return static_cast<float>(1.0 - static_cast<double>(v));
+}
+
+
+
+// "usemtl m<d>" and "f a/a b/b c/c" with a = 3d + 1, b = a + 1, c = a + 2;
+// d and the next index count up with the faces.
+char* WriteFace(char* out, DecimalCounter& material, DecimalCounter& index) {
+    out = WriteKeyword(out, "usemtl m");
+    out = WriteLineEnd(WriteText(out, material.Text()));
+    material.Increment();
+    out = WriteKeyword(out, "f ");
+    for (int corner = 0; corner < 3; ++corner) {
+        if (corner > 0) *out++ = ' ';
+        out = WriteText(out, index.Text());
+        *out++ = '/';
+        out = WriteText(out, index.Text());
+        index.Increment();
+    }
+    return WriteLineEnd(out);
+}
+
+}  // namespace
+
+void AddVertexLines(std::span<const TModVertex, 3> vertices, TextBuffer& obj, NumberTextCache& textureNumbers) {
+    for (const TModVertex& vertex : vertices) {
+        char* out = WriteKeyword(obj.Reserve(2 * kNumberLineRoom), "v ");
+        out = WriteFloatText(out, vertex.X);
+        *out++ = ' ';
+        out = WriteFloatText(out, vertex.Y);
+        *out++ = ' ';
+        out = WriteLineEnd(WriteFloatText(out, vertex.Z));
+        out = WriteKeyword(out, "vt ");
+        out = textureNumbers.Write(out, vertex.U);
+        *out++ = ' ';
+        obj.Commit(WriteLineEnd(textureNumbers.Write(out, OneMinus(vertex.V))));
+    }
+}
+
+ObjWriter::ObjWriter(const std::string& objPath, const std::string& mtlPath, const InputFile& openModel,
+                     ConversionProgress& progress)
+    : progress_(progress),
+      callerThread_(std::this_thread::get_id()),
+      file_(objPath, openModel),
+      text_([this](std::string_view piece) { WritePiece(piece); }),
+      vertexTexts_(text_) {
+    text_.AppendLine(kObjHeader);
+    text_.Append("mtllib ");
+    text_.AppendLine(ExtractFileName(mtlPath));
+    text_.AppendLine("s off");
+    text_.AppendLine("o colobot_obj");
+}
+
+void ObjWriter::AddTriangle(const TModTriangle& triangle) { vertexTexts_.Add(triangle.Vertices); }
+
+void ObjWriter::AddFace() {
+    FinishVertices();
+    text_.Commit(WriteFace(text_.Reserve(kFaceRoom), faceMaterial_, faceIndex_));
+}
+
+void ObjWriter::Save() {
+    FinishVertices();
+    text_.Flush();
+    file_.Commit();
+}
+
+void ObjWriter::FinishVertices() {
+    if (verticesFinished_) return;
+    vertexTexts_.Finish();
+    verticesFinished_ = true;
+}
+
+void ObjWriter::WritePiece(std::string_view piece) {
+    // Messages are handled on the caller's thread only; meanwhile it gets its
+    // chance after each triangle anyway.
+    if (std::this_thread::get_id() == callerThread_) progress_.ProcessMessagesWhileSaving();
+    file_.Write(piece);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "conversion_progress.h"
+#include "file_system.h"
+#include "line_writing.h"
+#include "model_format.h"
+#include "text_buffer.h"
+#include "vertex_text_worker.h"
+
+// "v X Y Z" and "vt U 1-V" for each of the three vertices, the texture
+// coordinates' texts through textureNumbers. Throws EInvalidOp for a signalling NaN.
+void AddVertexLines(std::span<const TModVertex, 3> vertices, TextBuffer& obj, NumberTextCache& textureNumbers);
+
+// Writes the OBJ file as its text is made: the header, the vertex lines of
+// each triangle added (made on a thread of their own where one can be had),
+// then a material use and a face per triangle.
+class ObjWriter {
+public:
+    // Starts the text with the header, whose mtllib line names mtlPath's file.
+    // The progress is offered messages before each piece this thread writes.
+    ObjWriter(const std::string& objPath, const std::string& mtlPath, const InputFile& openModel,
+              ConversionProgress& progress);
+
+    // Throws EInvalidOp for a signalling NaN among the vertices.
+    void AddTriangle(const TModTriangle& triangle);
+    // "usemtl m<d>" and "f a/a b/b c/c" with a = 3d + 1, for the next triangle
+    // d, counted from 0. The first call waits for the vertex lines of every
+    // triangle added, and rethrows what their thread threw.
+    void AddFace();
+    // Writes the rest and puts the file in place: throws what OutputFile::Commit throws.
+    void Save();
+
+private:
+    void FinishVertices();
+    void WritePiece(std::string_view piece);
+
+    ConversionProgress& progress_;
+    const std::thread::id callerThread_;
+    OutputFile file_;
+    TextBuffer text_;
+    VertexTextWorker vertexTexts_;  // writes into text_ until its Finish
+    bool verticesFinished_ = false;
+    DecimalCounter faceMaterial_{0};
+    DecimalCounter faceIndex_{1};
+};
