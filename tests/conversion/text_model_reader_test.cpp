@@ -190,7 +190,7 @@ TEST_F(TextModelReaderTest, Version3MeshesFollowInFileOrder) {
     ExpectRich(read.triangles[1], 0.0f);
     EXPECT_EQ(read.triangles[2].TexName, "third.png");
 
-    const ReadModel none = Read("# Colobot text model\n### HEAD\nversion 3\ntotal_meshes 0\n" + mesh(1, {}));
+    const ReadModel none = Read(Cat({"# Colobot text model\n### HEAD\nversion 3\ntotal_meshes 0\n", mesh(1, {})}));
     EXPECT_THAT(none.announced, ElementsAre(0u));
     EXPECT_TRUE(none.triangles.empty());
 }
