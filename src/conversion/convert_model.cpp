@@ -40,12 +40,9 @@ void ThrowIfNameHasControlCharacter(const std::string& path) {
 std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
                            const std::string& mtlPath, float lowerBound, float upperBound,
                            ConversionProgress& progress) {
-    // Refusals of the names themselves, before anything is read or written.
     // Saving the MTL over the OBJ just written would lose the OBJ.
     if (PathsNameSameFile(objPath, mtlPath))
         throw EFCreateError(mtlPath, "The OBJ file and the MTL file would be the same file");
-    ThrowIfNameHasControlCharacter(objPath);
-    ThrowIfNameHasControlCharacter(mtlPath);
 
     InputFile model(modelPath);
     ModelReader reader(model);
@@ -79,6 +76,10 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
         progress.ProcessMessages();
     }
 
+    // Refused names fail where the OBJ's save would, after every error of the
+    // model; the MTL's too, since the OBJ holds its name.
+    ThrowIfNameHasControlCharacter(objPath);
+    ThrowIfNameHasControlCharacter(mtlPath);
     obj.Save();
     mtl.Save();
     return converted;
