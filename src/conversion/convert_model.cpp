@@ -48,12 +48,9 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
 std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
                            const std::string& mtlPath, float lowerBound, float upperBound,
                            ConversionProgress& progress, TextureNaming& textureNaming) {
-    // Refusals of the names themselves, before anything is read or written.
     // Saving the MTL over the OBJ just written would lose the OBJ.
     if (PathsNameSameFile(objPath, mtlPath))
         throw EFCreateError(mtlPath, "The OBJ file and the MTL file would be the same file");
-    ThrowIfNameHasControlCharacter(objPath);
-    ThrowIfNameHasControlCharacter(mtlPath);
 
     InputFile model(modelPath);
     // A binary model announces its count once; a text model's meshes add theirs as they come.
@@ -86,6 +83,10 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
         progress.ProcessMessages();
     }
 
+    // Refused names fail where the OBJ's save would, after every error of the
+    // model; the MTL's too, since the OBJ holds its name.
+    ThrowIfNameHasControlCharacter(objPath);
+    ThrowIfNameHasControlCharacter(mtlPath);
     obj.Save();
     mtl.Save();
     return converted;

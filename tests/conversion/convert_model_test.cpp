@@ -580,7 +580,7 @@ TEST_F(ConvertModelTest, WholeOutputAcrossManyBuffersIsTheTextLineByLine) {
     EXPECT_EQ(progress.steps, 2 * std::int64_t{large.converted});
 }
 
-TEST_F(ConvertModelTest, ControlCharacterInAFileNameIsRefusedBeforeAnythingIsWritten) {
+TEST_F(ConvertModelTest, ControlCharacterInAFileNameIsRefusedAfterTheModelAndBeforeAnythingIsWritten) {
     WriteFileBytes(model, ModelImage({TriangleSpec{}}));
     const std::string stem = (folder / "a").string();
     const struct {
@@ -595,7 +595,6 @@ TEST_F(ConvertModelTest, ControlCharacterInAFileNameIsRefusedBeforeAnythingIsWri
         EXPECT_THAT([&] { ConvertModel(model, c.obj, c.mtl, 0, 100, progress); },
                     ThrowsMessage<EFCreateError>(
                         StrEq("Cannot create file \"" + c.refused + "\". The file name contains a control character")));
-        EXPECT_EQ(progress.maximum, -1);
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
     }
 #ifndef _WIN32
@@ -614,6 +613,9 @@ TEST_F(ConvertModelTest, ModelErrorsComeBeforeOutputErrors) {
     WriteFileBytes(model, image);
     const std::string missingObj = (folder / "no-folder" / "ant.obj").string();
     EXPECT_THAT([&] { ConvertModel(model, missingObj, mtl, 0, 100, progress); },
+                ThrowsMessage<EInOutError>(StrEq("Read beyond end of file")));
+    const std::string refusedMtl = (folder / "ant\n.mtl").string();
+    EXPECT_THAT([&] { ConvertModel(model, obj, refusedMtl, 0, 100, progress); },
                 ThrowsMessage<EInOutError>(StrEq("Read beyond end of file")));
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
 }
