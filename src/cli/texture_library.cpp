@@ -75,8 +75,11 @@ void TextureLibrary::CopyBeside(const fs::path& image, const std::string& objPat
     fs::create_directories(folder, error);
     // The library's own image is its own copy.
     const bool same = fs::equivalent(image, target, error);
-    if (!same && (force_ || !fs::exists(fs::symlink_status(target, error)))) {
-        fs::copy_file(image, target, fs::copy_options::overwrite_existing, error);
+    const bool exists = fs::exists(fs::symlink_status(target, error));
+    if (!same && (force_ || !exists)) {
+        // Removed first: MinGW's copy_file refuses to overwrite.
+        if (exists) fs::remove(target, error);
+        fs::copy_file(image, target, error);
         if (error) {
             std::string message = "Cannot copy \"";
             message += Utf8(image);

@@ -583,7 +583,8 @@ TEST_F(CliTest, TextModelsConvertAndNameTheBrokenLine) {
     fs::create_directories(folder / "out");
     const CliRun run = Run({"-d", "out", "models/ant.txt", "models/cut.txt"});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "velmora-cli: models/cut.txt: Line 8: \"p2\" expected, but the file ends\n");
+    const std::string cutModel = Reported("models/cut.txt");
+    EXPECT_EQ(run.err, "velmora-cli: " + cutModel + ": Line 8: \"p2\" expected, but the file ends\n");
     EXPECT_THAT(Text("out/ant.obj"), HasSubstr("\r\nv 1.000000 0.000000 0.000000\r\nvt 1.000000 1.000000\r\n"));
     EXPECT_THAT(Files(), ElementsAre("models/ant.txt", "models/cut.txt", "out/ant.mtl", "out/ant.obj"));
 }
