@@ -6,9 +6,10 @@
 #include "errors.h"
 #include "file_names.h"
 #include "file_system.h"
-#include "model_reader.h"
+#include "model_source.h"
 #include "mtl_writer.h"
 #include "obj_writer.h"
+#include "texture_naming.h"
 
 namespace {
 
@@ -40,25 +41,31 @@ void ThrowIfNameHasControlCharacter(const std::string& path) {
 std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
                            const std::string& mtlPath, float lowerBound, float upperBound,
                            ConversionProgress& progress) {
+    ExtensionTextureNaming textureNaming;
+    return ConvertModel(modelPath, objPath, mtlPath, lowerBound, upperBound, progress, textureNaming);
+}
+
+std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
+                           const std::string& mtlPath, float lowerBound, float upperBound,
+                           ConversionProgress& progress, TextureNaming& textureNaming) {
     // Saving the MTL over the OBJ just written would lose the OBJ.
     if (PathsNameSameFile(objPath, mtlPath))
         throw EFCreateError(mtlPath, "The OBJ file and the MTL file would be the same file");
 
     InputFile model(modelPath);
-    ModelReader reader(model);
-    const std::uint32_t triangleCount = reader.ReadHeader().TriangleCount;
-    progress.SetMaximum(ProgressMaximum(triangleCount));
+    // A binary model announces its count once; a text model's meshes add theirs as they come.
+    const auto source = OpenModelSource(
+        model, [&progress](std::uint32_t triangleCount) { progress.SetMaximum(ProgressMaximum(triangleCount)); });
 
     // The outputs are written as their text is made; failures to create or
     // write them wait for their saves, so that errors of the model come first.
     ObjWriter obj(objPath, mtlPath, model, progress);
-    MtlWriter mtl(mtlPath, model, progress);
+    MtlWriter mtl(mtlPath, model, progress, textureNaming);
 
     // Each converted triangle: its vertices, its material.
     std::uint32_t converted = 0;
     TModTriangle triangle;
-    for (std::uint32_t i = 0; i < triangleCount; ++i) {
-        reader.ReadTriangle(triangle);
+    while (source->ReadTriangle(triangle)) {
         if (!InRange(triangle.RangeValue, lowerBound, upperBound)) continue;
         obj.AddTriangle(triangle);
         mtl.AddMaterial(triangle);
