@@ -19,6 +19,9 @@ namespace {
 // Lines are taken from a buffer of this size, which grows only for a longer
 // line.
 constexpr std::size_t kPieceSize = std::size_t{1} << 18;
+// The game's lines are a few hundred bytes; a longer one than this is not a
+// model, and holding it would let a hostile file claim any amount of memory.
+constexpr std::size_t kMaxLineSize = std::size_t{16} << 20;
 
 constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
 
@@ -235,7 +238,11 @@ private:
         end_ -= begin_;
         scanned_ -= begin_;
         begin_ = 0;
-        if (end_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
+        if (end_ == buffer_.size()) {
+            if (buffer_.size() >= kMaxLineSize)
+                throw ETextModelError(number_ + 1, "line longer than " + std::to_string(kMaxLineSize) + " bytes");
+            buffer_.resize(2 * buffer_.size());
+        }
         const std::size_t count =
             file_.ReadSome(reinterpret_cast<unsigned char*>(buffer_.data() + end_), buffer_.size() - end_);
         if (count == 0) atEnd_ = true;

@@ -304,6 +304,12 @@ TEST_F(TextModelReaderTest, LinesCrossingPieceBoundariesReadWhole) {
     }
 }
 
+TEST_F(TextModelReaderTest, AnOverlongLineFailsInsteadOfTakingMemory) {
+    const std::string head = "# Colobot text model\n### HEAD\nversion 2\ntotal_triangles 1\n";
+    EXPECT_EQ(Failure(Cat({head, "# ", std::string(std::size_t{16} << 20, 'x'), "\n"})),
+              "Line 5: line longer than 16777216 bytes");
+}
+
 TEST(NearestSingle, RoundsDecimalTextToTheNearestSingle) {
     const struct {
         std::string_view text;
