@@ -15,8 +15,9 @@
 // A file opened for reading only, sharing reading and writing with others.
 class InputFile {
 public:
-    // Throws EInOutError: 2 no such file, 3 no such folder or a bad name,
-    // 4 too many open files, 5 access denied or not a regular file.
+    // Throws EInOutError: kFileNotFound, kInvalidFilename for no such folder
+    // or a bad name, kTooManyOpenFiles, kAccessDenied also for a file that is
+    // not a regular file.
     explicit InputFile(const std::string& path);
     ~InputFile();
     InputFile(const InputFile&) = delete;

@@ -16,9 +16,6 @@
 
 namespace {
 
-// The only codes turned into another: the rest are shown as the system's own.
-constexpr int kDiskFull = 101;
-
 // The most one ReadFile or WriteFile call is asked for; a DWORD counts the bytes.
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
@@ -136,7 +133,7 @@ InputFile::InputFile(const std::string& path) : handle_(reinterpret_cast<std::in
     FileIdentity identity;
     if (::GetFileType(file) != FILE_TYPE_DISK || !IdentityOf(file, identity)) {
         ::CloseHandle(file);
-        throw EInOutError(ERROR_ACCESS_DENIED);
+        throw EInOutError(kAccessDenied);
     }
     volume_ = identity.volume;
     fileId_ = identity.file;
