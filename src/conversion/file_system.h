@@ -101,3 +101,9 @@ void AdviseLargePages(void* block, std::size_t size);
 // The system's text for an error code, without trailing blanks, control
 // characters and full stops.
 std::string SystemErrorText(int code);
+
+#ifdef _WIN32
+// The UTF-8 form of UTF-16 text, such as a system message or a command-line
+// argument; "" for empty text.
+std::string Utf8FromUtf16(std::wstring_view text);
+#endif
