@@ -12,18 +12,11 @@
 
 #include "convert_model.h"
 #include "errors.h"
+#include "recording_progress.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CountingProgress : ConversionProgress {
-    std::int32_t maximum = 0;
-    std::int64_t steps = 0;
-    void SetMaximum(std::int32_t value) override { maximum = value; }
-    void Step() override { ++steps; }
-    void ProcessMessages() override {}
-};
 
 const fs::path& Folder() {
     static const fs::path folder = [] {
@@ -56,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
 
-    CountingProgress progress;
+    RecordingProgress progress;
     try {
         const std::uint32_t converted = ConvertModel(model, obj, mtl, bounds[0], bounds[1], progress);
         // Every converted triangle is a step of each pass; nothing is written for none.

@@ -15,8 +15,6 @@ namespace {
 constexpr std::string_view kNoMatch = "No file matches this pattern";
 constexpr std::string_view kNoModels = "No model in this folder";
 
-fs::path HostPath(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
-
 std::string Utf8Name(const fs::path& path) {
     const std::u8string name = path.filename().u8string();
     return std::string(name.begin(), name.end());
@@ -185,3 +183,5 @@ std::vector<ModelEntry> ExpandModelArguments(const std::vector<std::string>& arg
     }
     return models;
 }
+
+fs::path HostPath(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }

@@ -28,10 +28,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::filesystem::path HostPath(const std::string& path) {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
 // Anything at the path counts, a dangling link too. A path that cannot be
 // looked at is left to the conversion, which reports why it cannot write there.
 bool Exists(const std::string& path) {

@@ -6,10 +6,22 @@
 
 // Every failure is an exception whose what() is exactly the text the user reads.
 
-// Opening or reading the model failed. Code is a Windows-style I/O code:
-// 2 "File not found", 3 "Invalid filename", 4 "Too many open files",
-// 5 "File access denied", 100 "Read beyond end of file", 101 "Disk full",
-// 106 "Invalid numeric input", any other "I/O error N".
+// Windows-style I/O codes, so that a failure reads the same on every host;
+// the numbers are Windows' own.
+enum InOutCode : int {
+    kFileNotFound = 2,
+    kInvalidFilename = 3,  // also a missing folder on the way to the file
+    kTooManyOpenFiles = 4,
+    kAccessDenied = 5,
+    kReadBeyondEndOfFile = 100,  // short read: the file ended inside a record
+    kDiskFull = 101,
+    kInvalidNumericInput = 106,
+};
+
+// Opening or reading the model failed. Code is an InOutCode, read as
+// "File not found", "Invalid filename", "Too many open files",
+// "File access denied", "Read beyond end of file", "Disk full",
+// "Invalid numeric input", or any other Windows code, read "I/O error N".
 class EInOutError : public std::runtime_error {
 public:
     explicit EInOutError(int code);
@@ -21,9 +33,6 @@ public:
 private:
     int code_;
 };
-
-// Short read: the file ended before a whole record arrived.
-inline constexpr int kReadBeyondEndOfFile = 100;
 
 // Added to a system error number that has no Windows twin: the bit Windows
 // leaves to applications, so that no Windows code, nor its message, is hit.

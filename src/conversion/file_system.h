@@ -15,8 +15,9 @@
 // A file opened for reading only, sharing reading and writing with others.
 class InputFile {
 public:
-    // Throws EInOutError: 2 no such file, 3 no such folder or a bad name,
-    // 4 too many open files, 5 access denied or not a regular file.
+    // Throws EInOutError: kFileNotFound, kInvalidFilename for no such folder
+    // or a bad name, kTooManyOpenFiles, kAccessDenied also for a file that is
+    // not a regular file.
     explicit InputFile(const std::string& path);
     ~InputFile();
     InputFile(const InputFile&) = delete;
@@ -100,3 +101,9 @@ void AdviseLargePages(void* block, std::size_t size);
 // The system's text for an error code, without trailing blanks, control
 // characters and full stops.
 std::string SystemErrorText(int code);
+
+#ifdef _WIN32
+// The UTF-8 form of UTF-16 text, such as a system message or a command-line
+// argument; "" for empty text.
+std::string Utf8FromUtf16(std::wstring_view text);
+#endif

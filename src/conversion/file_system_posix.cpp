@@ -18,13 +18,6 @@
 
 namespace {
 
-// Windows I/O codes, so that a failure reads the same on every host.
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kTooManyOpenFiles = 4;
-constexpr int kAccessDenied = 5;
-constexpr int kDiskFull = 101;
-
 bool IsFolder(const std::string& path) {
     struct stat info;
     return ::stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -393,10 +386,10 @@ bool PathsNameSameFile(const std::string& first, const std::string& second) {
 
 EInOutError InOutErrorOf(int error, const std::string& path) {
     switch (error) {
-    case ENOENT: return EInOutError(IsFolder(ExtractFilePath(path)) ? kFileNotFound : kPathNotFound);
+    case ENOENT: return EInOutError(IsFolder(ExtractFilePath(path)) ? kFileNotFound : kInvalidFilename);
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return EInOutError(kPathNotFound);
+    case ELOOP: return EInOutError(kInvalidFilename);
     case EMFILE:
     case ENFILE: return EInOutError(kTooManyOpenFiles);
     case EACCES:

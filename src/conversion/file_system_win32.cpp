@@ -16,9 +16,6 @@
 
 namespace {
 
-// The only codes turned into another: the rest are shown as the system's own.
-constexpr int kDiskFull = 101;
-
 // The most one ReadFile or WriteFile call is asked for; a DWORD counts the bytes.
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
@@ -34,16 +31,6 @@ bool WidePath(const std::string& path, std::wstring& wide) {
     if (length <= 0) return false;
     wide.resize(static_cast<std::size_t>(length));
     return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), length) == length;
-}
-
-std::string Utf8(std::wstring_view text) {
-    if (text.empty()) return std::string();
-    const int size = static_cast<int>(text.size());
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return std::string();
-    std::string result(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), length, nullptr, nullptr);
-    return result;
 }
 
 // The absolute form of path as the system resolves it ("." and "..", either
@@ -136,7 +123,7 @@ InputFile::InputFile(const std::string& path) : handle_(reinterpret_cast<std::in
     FileIdentity identity;
     if (::GetFileType(file) != FILE_TYPE_DISK || !IdentityOf(file, identity)) {
         ::CloseHandle(file);
-        throw EInOutError(ERROR_ACCESS_DENIED);
+        throw EInOutError(kAccessDenied);
     }
     volume_ = identity.volume;
     fileId_ = identity.file;
@@ -305,9 +292,19 @@ std::string SystemErrorText(int code) {
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
         static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string text = length ? Utf8(std::wstring_view(buffer, length)) : std::string();
+    std::string text = length ? Utf8FromUtf16(std::wstring_view(buffer, length)) : std::string();
     ::LocalFree(buffer);
     while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.'))
         text.pop_back();
     return text;
+}
+
+std::string Utf8FromUtf16(std::wstring_view text) {
+    if (text.empty()) return std::string();
+    const int size = static_cast<int>(text.size());
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return std::string();
+    std::string result(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), length, nullptr, nullptr);
+    return result;
 }

@@ -59,6 +59,8 @@ public:
     // chars; returns its end. Throws EInvalidOp for a signalling NaN.
     char* Write(char* out, float value) {
         const auto bits = std::bit_cast<std::uint32_t>(value);
+        // Knuth's multiplicative hash: a prime near 2^32 / golden ratio
+        // spreads neighbouring bit patterns over the table's top bits.
         Entry& entry = entries_[(bits * 0x9E3779B1u) >> (32 - kIndexBits)];
         if (entry.size == 0 || entry.bits != bits) {
             entry.size = static_cast<std::uint8_t>(WriteFloatText(entry.text, value) - entry.text);

@@ -8,9 +8,11 @@
 
 #include "errors.h"
 
-namespace {
+#ifdef _MSC_VER
+#include <intrin.h>
+#endif
 
-__extension__ typedef unsigned __int128 Uint128;
+namespace {
 
 constexpr std::uint32_t kExponentMask = 0x7f800000u;
 constexpr std::uint32_t kFractionMask = 0x007fffffu;
@@ -21,7 +23,8 @@ constexpr int kMaxDecimals = 6;
 // kPowerThresholds[i] holds the bits of the smallest single not below
 // 10^(i + kFirstThresholdPower). Magnitude bits order like the values, so
 // comparing bits compares values exactly. Below 10^-2 the rounding position
-// is always the sixth decimal, so smaller powers are never needed.
+// is always the sixth decimal, so smaller powers are never needed. Each
+// entry is 10^k rounded up to a single, k from -2 to 38, taken exactly.
 constexpr int kFirstThresholdPower = -2;
 constexpr std::uint32_t kPowerThresholds[] = {
     0x3c23d70b, 0x3dcccccd, 0x3f800000, 0x41200000, 0x42c80000, 0x447a0000, 0x461c4000,
@@ -58,13 +61,6 @@ constexpr std::uint64_t kPow10[] = {1,
                                     1000000000000000000,
                                     10000000000000000000u};
 
-Uint128 Pow10Wide(int n) {
-    assert(n >= 0 && n <= 38);
-    Uint128 result = 1;
-    for (int i = 0; i < n; ++i) result *= 10;
-    return result;
-}
-
 // For each binary exponent, how many thresholds lie at or below the binade's
 // first value. A binade spans less than a factor of ten, so at most one more
 // threshold can lie inside it.
@@ -85,11 +81,52 @@ int DigitCount(std::uint32_t magnitudeBits) {
     return index + kFirstThresholdPower;
 }
 
-// round(numerator / denominator), halfway up.
-Uint128 DivideRounded(Uint128 numerator, Uint128 denominator) {
-    const Uint128 quotient = numerator / denominator;
-    const Uint128 remainder = numerator % denominator;
-    return quotient + (remainder >= denominator - remainder ? 1 : 0);
+// An unsigned 128-bit number in two halves, for the one operation the
+// rounding needs: GCC and Clang divide in unsigned __int128, MSVC, which has
+// no such type, with _udiv128.
+struct Uint128 {
+    std::uint64_t high;
+    std::uint64_t low;
+};
+
+#ifndef _MSC_VER
+__extension__ typedef unsigned __int128 NativeUint128;
+#endif
+
+// floor(n / divisor), in two steps of 128 by 64 bits: the first remainder
+// is below divisor, so the second quotient fits 64 bits.
+Uint128 Divide(Uint128 n, std::uint64_t divisor) {
+    const std::uint64_t high = n.high / divisor;
+    const std::uint64_t carried = n.high % divisor;
+#ifdef _MSC_VER
+    std::uint64_t remainder;
+    const std::uint64_t low = _udiv128(carried, n.low, divisor, &remainder);
+#else
+    const auto low = std::uint64_t(((NativeUint128{carried} << 64) | n.low) / divisor);
+#endif
+    return {high, low};
+}
+
+// floor(n / 10^k) for k <= 38, as floor(floor(n / a) / b) is floor(n / (a * b)).
+Uint128 DivideByPow10(Uint128 n, int k) {
+    assert(k >= 0 && k <= 38);
+    for (; k > 0; k -= std::min(k, 19)) n = Divide(n, kPow10[std::min(k, 19)]);
+    return n;
+}
+
+// round(m * 2^e / 10^q), halfway up, for m < 2^24, 0 <= e <= 104 and
+// 1 <= q <= 35: the product needs up to 128 bits, 10^q up to 117 bits.
+std::uint64_t DivideRoundedByPow10(std::uint64_t m, int e, int q) {
+    assert(m < (std::uint64_t{1} << 24) && e >= 0 && e <= 104 && q >= 1 && q <= 35);
+    const Uint128 n = e >= 64 ? Uint128{m << (e - 64), 0}
+                      : e == 0 ? Uint128{0, m}
+                               : Uint128{m >> (64 - e), m << e};
+    // With n / 10^q = Q + f, floor(2n / 10^q) - Q is Q, plus 1 when f >= 1/2;
+    // 2n / 10^q is n / 5 / 10^(q-1), so n is never doubled, which could overflow.
+    const Uint128 down = DivideByPow10(n, q);
+    const Uint128 doubled = DivideByPow10(Divide(n, 5), q - 1);
+    assert(down.high == 0 && doubled.high == 0);
+    return doubled.low - down.low;
 }
 
 // The magnitude m * 2^e rounded to a multiple of 10^-p, as that multiple's count.
@@ -103,10 +140,14 @@ std::uint64_t RoundToPower(std::uint64_t m, int e, int p) {
         if (shift > 45) return 0;
         return (scaled + (std::uint64_t{1} << (shift - 1))) >> shift;
     }
-    // v >= 10^4: m * 2^e < 2^128 and 10^-p <= 10^35 < 2^117.
+    // v >= 10^4, so q >= 1 and e >= -10 (m < 2^24).
     const int q = -p;
-    if (e >= 0) return std::uint64_t(DivideRounded(Uint128{m} << e, Pow10Wide(q)));
-    return std::uint64_t(DivideRounded(m, Pow10Wide(q) << -e));
+    if (e >= 0) return DivideRoundedByPow10(m, e, q);
+    // v < 2^24 has at most 8 digits, so q <= 4 and the divisor is below
+    // 10^4 * 2^10; it is even, so adding its half rounds halfway up.
+    assert(q <= 4 && e >= -10);
+    const std::uint64_t divisor = kPow10[q] << -e;
+    return (m + divisor / 2) / divisor;
 }
 
 char* WriteDigitsFixed(char* out, std::uint64_t value, int count) {

@@ -8,7 +8,9 @@
 namespace {
 
 constexpr std::string_view kObjHeader = "# .obj file created by velmora by Quillex";
-// A material use and a face line: six indices of at most 20 digits.
+// A material use and a face line: "usemtl m", 20 digits and CR LF within
+// 32; six indices of at most 20 digits, each with the '/', ' ' or CR after
+// it; 8 more for "f " and the LF, with room to spare.
 constexpr std::size_t kFaceRoom = 32 + 6 * 21 + 8;
 
 // 1 - v rounded to a single. Double arithmetic gives the same single as

@@ -23,7 +23,7 @@
 
 #include "file_names.h"
 #include "range_box.h"
-#include "remembered_folders.h"
+#include "settings_key.h"
 #include "shell_application.h"
 
 TForm1* Form1 = nullptr;

@@ -11,7 +11,8 @@
 
 namespace {
 
-QString HostPath(const std::string& path) { return QDir::fromNativeSeparators(QString::fromStdString(path)); }
+// Qt's form of a host path: '/' between names on every host.
+QString QtPath(const std::string& path) { return QDir::fromNativeSeparators(QString::fromStdString(path)); }
 
 }  // namespace
 
@@ -48,9 +49,9 @@ std::optional<FileDialogChoice> QtDesktopPlatform::ChooseFile(const FileDialogRe
     // A proposed name with a folder starts there, like the last model file chosen.
     const std::string nameFolder = ExtractFilePath(request.fileName);
     if (!nameFolder.empty())
-        dialog.setDirectory(HostPath(nameFolder));
+        dialog.setDirectory(QtPath(nameFolder));
     else if (!request.startingFolder.empty())
-        dialog.setDirectory(HostPath(request.startingFolder));
+        dialog.setDirectory(QtPath(request.startingFolder));
     dialog.selectFile(QString::fromStdString(ExtractFileName(request.fileName)));
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

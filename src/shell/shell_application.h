@@ -52,9 +52,12 @@ struct ProgramNameOnly {
 // The application object; it takes nothing from the command line. Every
 // event is handled through CallHandler, so no exception ends the program;
 // handlers catch their own failures first, as an
-// exception that crosses Qt's code leaks what that code had in hand. A Quit
-// request from the system (the desktop session ending) ends the program at
-// once, without closing its windows.
+// exception that crosses Qt's code leaks what that code had in hand.
+// The program ends in one of two ways. The user closes the main window: it
+// stores the folders and calls Terminate, and the program ends once back in
+// the main loop, after a running conversion has finished. The desktop session
+// ends: the system's Quit request ends the program at once, without closing
+// its windows or storing anything.
 class ShellApplication : private ProgramNameOnly, public QApplication {
 public:
     // argv[0] names the program; the rest of the command line is not looked at.

@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "windows_headers.h"
 #else
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -22,6 +19,7 @@
 #include <vector>
 
 #include "convert_model.h"
+#include "expected_text.h"
 #include "full_match.h"
 #include "model_image.h"
 #include "text_model.h"
@@ -46,12 +44,6 @@ struct CliRun {
     std::string out, err;
 };
 
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
 TriangleSpec Triangle(float rangeValue) {
     TriangleSpec spec;
     spec.rangeValue = rangeValue;
@@ -68,13 +60,6 @@ std::string Reported(std::string path) {
 }
 
 #ifdef _WIN32
-// The system's text for an error: Wine words it its own way, English Windows so.
-std::string SystemText(const char* windows, const char* wine) {
-    static const bool underWine =
-        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-    return underWine ? wine : windows;
-}
-
 std::wstring Wide(const std::string& utf8) { return Utf8Path(utf8).wstring(); }
 
 // One argument of a command line, quoted by the C runtime's rules.
@@ -101,12 +86,6 @@ std::string WithoutCarriageReturns(std::string text) {
     return text;
 }
 #endif
-
-int FaceCount(const std::string& obj) {
-    int faces = 0;
-    for (auto at = obj.find("\nf "); at != std::string::npos; at = obj.find("\nf ", at + 1)) ++faces;
-    return faces;
-}
 
 class CliTest : public testing::Test {
 protected:

@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "windows_headers.h"
 #else
 #include <grp.h>
 #include <sys/resource.h>
@@ -15,6 +12,8 @@
 #include <unistd.h>
 
 #include <csignal>
+
+#include "child_process.h"
 #endif
 
 #include <algorithm>
@@ -27,8 +26,10 @@
 #include <locale>
 
 #include "errors.h"
+#include "expected_text.h"
 #include "file_system.h"
 #include "model_image.h"
+#include "recording_progress.h"
 #include "reference_number_text.h"
 
 namespace fs = std::filesystem;
@@ -37,39 +38,7 @@ using testing::ThrowsMessage;
 
 namespace {
 
-struct RecordingProgress : ConversionProgress {
-    std::int32_t maximum = -1;
-    int steps = 0;
-    int messageChances = 0;
-    std::function<void()> onMessages;
-    std::function<void()> onSaving;
-
-    void SetMaximum(std::int32_t value) override { maximum = value; }
-    void Step() override { ++steps; }
-    void ProcessMessages() override {
-        ++messageChances;
-        if (onMessages) onMessages();
-    }
-    void ProcessMessagesWhileSaving() override {
-        if (onSaving) onSaving();
-    }
-};
-
-std::string Lines(std::initializer_list<const char*> lines) {
-    std::string text;
-    for (const char* line : lines) text += std::string(line) + "\r\n";
-    return text;
-}
-
 #ifdef _WIN32
-// The system's text for an error as the create error shows it. Wine words its
-// texts its own way; the others are those of English Windows.
-std::string SystemText(const char* windows, const char* wine) {
-    static const bool underWine =
-        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-    return underWine ? wine : windows;
-}
-
 const std::string kNoSuchFolderText = SystemText("The system cannot find the path specified", "Path not found");
 const std::string kAccessDeniedText = SystemText("Access is denied", "Access denied");
 const std::string kFolderAsFileText = kAccessDeniedText;
@@ -79,34 +48,6 @@ const std::string kFileInUseText =
 const std::string kNoSuchFolderText = "No such file or directory";
 const std::string kFolderAsFileText = "Is a directory";
 const std::string kFileInUseText = "Device or resource busy";
-
-// Runs body in a child process (for process-wide limits and identities) and
-// returns the message of what it threw, or "" when it returned.
-std::string MessageInChild(const std::function<void()>& body) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return "pipe failed";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::string message;
-        try {
-            body();
-        } catch (const std::exception& error) {
-            message = error.what();
-        }
-        const auto written = ::write(pipeFds[1], message.data(), message.size());
-        ::_exit(written < 0 ? 2 : 0);
-    }
-    ::close(pipeFds[1]);
-    std::string message;
-    char buffer[512];
-    for (ssize_t count; (count = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, std::size_t(count));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return message;
-}
 
 // Drops root's right to ignore file permissions, so that they can be tested.
 void BecomeUnprivileged() {

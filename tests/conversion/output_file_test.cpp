@@ -130,8 +130,6 @@ std::optional<fs::path> OpenTemporaryFile(const fs::path& folder) {
     return std::nullopt;
 }
 
-std::string SystemText(int error) { return std::strerror(error); }
-
 }  // namespace
 
 TEST_F(OutputFileTest, PipeWithoutReaderAndFileSizeLimitAreWriteErrors) {
@@ -270,7 +268,7 @@ TEST_F(OutputFileTest, LinksTheProtectedRuleWouldNotFollowAreRefused) {
             } else {
                 EXPECT_THAT([&] { output.Commit(); },
                             ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + path + "\". " +
-                                                               SystemText(EACCES))))
+                                                               std::strerror(EACCES))))
                     << c.name;
                 EXPECT_EQ(ReadFileText(victim), "keep") << c.name;
             }
@@ -288,7 +286,7 @@ TEST_F(OutputFileTest, LinksTheProtectedRuleWouldNotFollowAreRefused) {
     fs::create_symlink(folder / "created.txt", planted);
     ASSERT_EQ(::lchown(planted.c_str(), kOtherUser, 0), 0);
     EXPECT_THAT([&] { ConvertModel(modelPath, (shared / "ant.obj").string(), planted, 0, 100, progress); },
-                ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + planted + "\". " + SystemText(EACCES))));
+                ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + planted + "\". " + std::strerror(EACCES))));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"ant.mod", "shared", "victim.txt"}));
     EXPECT_EQ(Entries(shared), (std::vector<std::string>{"ant.mtl", "ant.obj"}));
 }
@@ -345,7 +343,7 @@ TEST(InOutErrorOf, ErrorsWithoutAWindowsTwinKeepTheSystemsText) {
             error == EISDIR || error == EDQUOT)
             continue;
         const EInOutError mapped = InOutErrorOf(error, folder + "x");
-        std::string text = SystemText(error);
+        std::string text = std::strerror(error);
         EXPECT_EQ(mapped.what(), text) << error;
         EXPECT_EQ(mapped.ErrorCode(), kSystemOnlyError + error) << error;
         EXPECT_EQ(std::count(fixed.begin(), fixed.end(), mapped.what()), 0) << error;

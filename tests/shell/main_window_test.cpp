@@ -268,7 +268,7 @@ TEST_F(MainWindow, ConvertWritesTheFilesChosenInTheDialogs) {
 
     EXPECT_EQ(Platform().boxes.back().caption, "velmora");
     EXPECT_EQ(Platform().boxes.back().icon, MessageIcon::Information);
-    EXPECT_EQ(FaceCount(PathOf("out.obj")), 2);
+    EXPECT_EQ(FaceCount(ReadFileText(PathOf("out.obj"))), 2);
     EXPECT_NE(ReadFileText(PathOf("out.obj")).find("mtllib out.mtl\r\n"), std::string::npos);
     EXPECT_NE(ReadFileText(PathOf("out.mtl")).find("newmtl m1\r\n"), std::string::npos);
     // Two triangles and their two faces, of twice four.
@@ -302,7 +302,7 @@ TEST_F(MainWindow, RangeBoxesChooseTheTriangles) {
             EXPECT_FALSE(std::filesystem::exists(ChangeFileExt(obj, ".mtl")));
         } else {
             EXPECT_THAT(Platform().log, ElementsAre(kOpenTitle, kSaveTitle, kDone)) << c.lower << " " << c.upper;
-            EXPECT_EQ(FaceCount(obj), c.faces) << c.lower << " " << c.upper;
+            EXPECT_EQ(FaceCount(ReadFileText(obj)), c.faces) << c.lower << " " << c.upper;
         }
     }
 }
@@ -317,7 +317,7 @@ TEST_F(MainWindow, RangeBoxesTakeTheRegionalDecimalSymbolAndFollowItsChanges) {
         Platform().answers = {Choose(model), Choose(obj)};
         window->Range1Edt->setText(lower);
         Click(window->Button1);
-        return FaceCount(obj);
+        return FaceCount(ReadFileText(obj));
     };
     EXPECT_EQ(facesFrom("1,5"), 2);
     EXPECT_EQ(facesFrom("1.5"), 3);
@@ -431,7 +431,7 @@ TEST_F(MainWindow, ANameThatTheExtensionMakesAnExistingObjIsConfirmedBeforeItIsR
     Platform().replies = {true};
     Click(window->Button1);
     EXPECT_THAT(Platform().log, ElementsAre(kOpenTitle, kSaveTitle, question, kDone));
-    EXPECT_EQ(FaceCount(PathOf("old.obj")), 1);
+    EXPECT_EQ(FaceCount(ReadFileText(PathOf("old.obj"))), 1);
 }
 
 TEST_F(MainWindow, NamesWithoutExtensionGetTheirObjAndMtlExtensions) {
@@ -441,7 +441,7 @@ TEST_F(MainWindow, NamesWithoutExtensionGetTheirObjAndMtlExtensions) {
     Click(window->Button1);
     EXPECT_EQ(Platform().requests.at(1).fileName, "model.obj");
     EXPECT_EQ(window->FileSave.fileName, PathOf("out.obj"));
-    EXPECT_EQ(FaceCount(PathOf("out.obj")), 1);
+    EXPECT_EQ(FaceCount(ReadFileText(PathOf("out.obj"))), 1);
     EXPECT_TRUE(std::filesystem::exists(PathOf("out.mtl")));
 }
 
@@ -505,8 +505,8 @@ TEST_F(MainWindow, ConvertDuringARunIsACompleteCommandOfItsOwn) {
 
     EXPECT_THAT(Platform().log, ElementsAre(kOpenTitle, kSaveTitle, kOpenTitle, kSaveTitle, kDone, kDone));
     EXPECT_THAT(filesAtBoxes, ElementsAre(std::pair{true, false}, std::pair{true, true}));
-    EXPECT_EQ(FaceCount(PathOf("inner.obj")), 2);
-    EXPECT_EQ(FaceCount(PathOf("outer.obj")), 6);
+    EXPECT_EQ(FaceCount(ReadFileText(PathOf("inner.obj"))), 2);
+    EXPECT_EQ(FaceCount(ReadFileText(PathOf("outer.obj"))), 6);
 }
 
 TEST_F(MainWindow, InfoOpensDuringARun) {
@@ -515,7 +515,7 @@ TEST_F(MainWindow, InfoOpensDuringARun) {
     QTimer::singleShot(0, window.get(), [&] { Click(window->Button2); });
     Click(window->Button1);
     EXPECT_THAT(Platform().log, ElementsAre(kOpenTitle, kSaveTitle, "box " + kInfo, kDone));
-    EXPECT_EQ(FaceCount(PathOf("out.obj")), 3);
+    EXPECT_EQ(FaceCount(ReadFileText(PathOf("out.obj"))), 3);
 }
 
 TEST_F(MainWindow, ClosingDuringARunWritesTheFoldersAndEndsAfterTheOutcome) {
@@ -539,7 +539,7 @@ TEST_F(MainWindow, ClosingDuringARunWritesTheFoldersAndEndsAfterTheOutcome) {
     EXPECT_TRUE(visibleAtOutcome);
     EXPECT_EQ(modDirAtOutcome.toStdString(), PathOf("models/"));
     EXPECT_EQ(objDirAtOutcome.toStdString(), PathOf("objs/"));
-    EXPECT_EQ(FaceCount(PathOf("objs/out.obj")), 3);
+    EXPECT_EQ(FaceCount(ReadFileText(PathOf("objs/out.obj"))), 3);
 }
 
 TEST_F(MainWindow, ClosingWhenIdleClosesTheWindowAndEndsTheProgram) {

@@ -135,7 +135,7 @@ TEST_F(ShellApplicationTest, ClosingDuringARunEndsTheProgramAfterItsOutcome) {
     EXPECT_THAT(Platform().log, ElementsAre("dialog Choose Colobot model file (from colobot2.dat).",
                                             "dialog Save Wavefront .obj and .mtl file.", "terminate",
                                             "box Converting done."));
-    EXPECT_EQ(FaceCount(PathOf("out.obj")), 3);
+    EXPECT_EQ(FaceCount(ReadFileText(PathOf("out.obj"))), 3);
     EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
 }
 

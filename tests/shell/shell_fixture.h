@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_text.h"
 #include "main_window.h"
 #include "model_image.h"
 #include "scripted_platform.h"
@@ -56,11 +57,3 @@ protected:
 private:
     std::filesystem::path folder_;
 };
-
-// How many faces an OBJ file has.
-inline int FaceCount(const std::string& objPath) {
-    const std::string text = ReadFileText(objPath);
-    int count = 0;
-    for (std::size_t at = text.find("\nf "); at != std::string::npos; at = text.find("\nf ", at + 1)) ++count;
-    return count;
-}

@@ -65,6 +65,9 @@ inline ChildEnd RunInChild(const std::function<void()>& body) {
     return end;
 }
 
+// What body threw in a child (empty when it returned).
+inline std::string MessageInChild(const std::function<void()>& body) { return RunInChild(body).message; }
+
 // True when files without a name (O_TMPFILE) can be made in folder; some file
 // systems (overlayfs before Linux 6.6) have none.
 inline bool HasUnnamedTemporaryFiles(const std::string& folder) {

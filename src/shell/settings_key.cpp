@@ -1,4 +1,4 @@
-#include "remembered_folders.h"
+#include "settings_key.h"
 
 #include <QFileInfo>
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "conversion_progress.h"
+
+// Progress that records what the conversion reported, and runs the given
+// actions at its chances to handle messages.
+struct RecordingProgress : ConversionProgress {
+    std::int32_t maximum = -1;  // -1 until set
+    int steps = 0;
+    int messageChances = 0;
+    std::function<void()> onMessages;
+    std::function<void()> onSaving;
+
+    void SetMaximum(std::int32_t value) override { maximum = value; }
+    void Step() override { ++steps; }
+    void ProcessMessages() override {
+        ++messageChances;
+        if (onMessages) onMessages();
+    }
+    void ProcessMessagesWhileSaving() override {
+        if (onSaving) onSaving();
+    }
+};
