@@ -357,7 +357,7 @@ TEST_F(MainWindow, ReadsTextModelsAndNamesTheLineOfABrokenOne) {
     Click(window->Button1);
     EXPECT_THAT(Platform().log, ElementsAre(kOpenTitle, kSaveTitle, kDone));
     // Two triangles in range, of three announced.
-    EXPECT_EQ(FaceCount(PathOf("out.obj")), 2);
+    EXPECT_EQ(FaceCount(ReadFileText(PathOf("out.obj"))), 2);
     EXPECT_EQ(window->ProgressBar1->maximum(), 6);
 
     const std::string broken = TextModel(3, triangles);
