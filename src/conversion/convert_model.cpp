@@ -72,7 +72,7 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
     // Then a material use and a face per converted triangle.
     for (std::uint32_t d = 0; d < converted; ++d) {
         obj.AddFace();
-        progress.Step();
+        progress.FaceStep();
         progress.ProcessMessages();
     }
 
