@@ -19,6 +19,7 @@ struct CliOptions {
     std::string outDir;  // folder of derived OBJ paths; empty: the current folder
     float lowerBound = 0;
     float upperBound = 100;
+    bool lossless = false;  // the lossless output for editing instead of the window's
     bool force = false;
     bool quiet = false;
 };

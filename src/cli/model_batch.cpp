@@ -137,7 +137,7 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
                 throw OutputRefused("File \"" + objPath + "\" already exists; --force replaces it");
             const std::uint32_t converted =
                 ConvertModel(model, objPath, ChangeFileExt(objPath, ".mtl"), options.lowerBound,
-                             options.upperBound, progress);
+                             options.upperBound, progress, {.lossless = options.lossless});
             if (converted == 0) {
                 ++counts.nothingInRange;
                 if (!options.quiet) report(model, kNothingInRange);

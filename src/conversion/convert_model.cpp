@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "file_names.h"
 #include "file_system.h"
+#include "lossless_writer.h"
 #include "model_reader.h"
 #include "mtl_writer.h"
 #include "obj_writer.h"
@@ -35,11 +36,36 @@ void ThrowIfNameHasControlCharacter(const std::string& path) {
         throw EFCreateError(path, "The file name contains a control character");
 }
 
+// The lossless output: each converted triangle's lines and face at once, a
+// step for each.
+std::uint32_t ConvertLossless(ModelReader& reader, std::uint32_t triangleCount, const InputFile& model,
+                              const std::string& modelPath, const std::string& objPath,
+                              const std::string& mtlPath, float lowerBound, float upperBound,
+                              ConversionProgress& progress) {
+    LosslessWriter writer(modelPath, objPath, mtlPath, model, progress);
+    std::uint32_t converted = 0;
+    TModTriangle triangle;
+    for (std::uint32_t i = 0; i < triangleCount; ++i) {
+        reader.ReadTriangle(triangle);
+        if (!InRange(triangle.RangeValue, lowerBound, upperBound)) continue;
+        writer.AddTriangle(triangle);
+        ++converted;
+        progress.Step();
+        progress.FaceStep();
+        progress.ProcessMessages();
+    }
+    if (converted == 0) return 0;
+    ThrowIfNameHasControlCharacter(objPath);
+    ThrowIfNameHasControlCharacter(mtlPath);
+    writer.Save();
+    return converted;
+}
+
 }  // namespace
 
 std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
                            const std::string& mtlPath, float lowerBound, float upperBound,
-                           ConversionProgress& progress) {
+                           ConversionProgress& progress, const ConversionOptions& options) {
     // Saving the MTL over the OBJ just written would lose the OBJ.
     if (PathsNameSameFile(objPath, mtlPath))
         throw EFCreateError(mtlPath, "The OBJ file and the MTL file would be the same file");
@@ -48,6 +74,9 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
     ModelReader reader(model);
     const std::uint32_t triangleCount = reader.ReadHeader().TriangleCount;
     progress.SetMaximum(ProgressMaximum(triangleCount));
+    if (options.lossless)
+        return ConvertLossless(reader, triangleCount, model, modelPath, objPath, mtlPath, lowerBound, upperBound,
+                               progress);
 
     // The outputs are written as their text is made; failures to create or
     // write them wait for their saves, so that errors of the model come first.

@@ -5,6 +5,12 @@
 
 #include "conversion_progress.h"
 
+// How the output is written.
+struct ConversionOptions {
+    // The window's output (false) or LosslessWriter's, for editing.
+    bool lossless = false;
+};
+
 // Converts the triangles of the model whose range value lies in
 // [lowerBound, upperBound] into an OBJ file and its MTL library; returns how
 // many were converted. Nothing is written when that is 0. Throws EInOutError,
@@ -13,4 +19,4 @@
 // signed 32-bit value, and whatever progress throws.
 std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
                            const std::string& mtlPath, float lowerBound, float upperBound,
-                           ConversionProgress& progress);
+                           ConversionProgress& progress, const ConversionOptions& options = {});

@@ -22,7 +22,8 @@ std::uint32_t ReadU32(const unsigned char* p) {
 float ReadFloat(const unsigned char* p) { return std::bit_cast<float>(ReadU32(p)); }
 
 TModVertex ReadVertex(const unsigned char* p) {
-    return {ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8), ReadFloat(p + 24), ReadFloat(p + 28)};
+    return {ReadFloat(p),      ReadFloat(p + 4),  ReadFloat(p + 8),  ReadFloat(p + 24),
+            ReadFloat(p + 28), ReadFloat(p + 12), ReadFloat(p + 16), ReadFloat(p + 20)};
 }
 
 TModColor ReadColor(const unsigned char* p) {

@@ -16,10 +16,12 @@ struct TModHeader {
     std::uint32_t TriangleCount = 0;
 };
 
-// Vertex, 40 bytes: X, Y, Z at 0, 4, 8; U, V at 24, 28.
+// Vertex, 40 bytes: X, Y, Z at 0, 4, 8; normal NX, NY, NZ at 12, 16, 20;
+// U, V at 24, 28. Only the lossless output writes the normal.
 struct TModVertex {
     float X = 0, Y = 0, Z = 0;
     float U = 0, V = 0;
+    float NX = 0, NY = 0, NZ = 0;
 };
 
 // Colour, 16 bytes: R, G, B, A; A is not read.

@@ -28,6 +28,7 @@ inline void PutFloat(std::vector<unsigned char>& image, std::size_t offset, floa
 struct TriangleSpec {
     float xyz[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     float uv[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    float normal[3][3] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
     float diffuse[3] = {0.8f, 0.8f, 0.8f};
     float ambient[3] = {0.2f, 0.2f, 0.2f};
     float specular[3] = {0, 0, 0};
@@ -47,6 +48,8 @@ inline std::vector<unsigned char> ModelImage(std::uint32_t triangleCount,
         for (int v = 0; v < 3; ++v) {
             const std::size_t vertex = base + 4 + 40 * static_cast<std::size_t>(v);
             for (int c = 0; c < 3; ++c) PutFloat(image, vertex + 4 * static_cast<std::size_t>(c), spec.xyz[v][c]);
+            for (int c = 0; c < 3; ++c)
+                PutFloat(image, vertex + 12 + 4 * static_cast<std::size_t>(c), spec.normal[v][c]);
             PutFloat(image, vertex + 24, spec.uv[v][0]);
             PutFloat(image, vertex + 28, spec.uv[v][1]);
         }
