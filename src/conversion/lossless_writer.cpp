@@ -107,7 +107,10 @@ LineKey FaceNormal(const TModVertex (&v)[3]) {
     const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
     const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (!(length > 0) || !std::isfinite(length)) return {0, 0, std::bit_cast<std::uint32_t>(1.0f)};
-    return {TextBits(float(n[0] / length)), TextBits(float(n[1] / length)), TextBits(float(n[2] / length))};
+    // Adding 0 makes a zero positive: its sign says nothing here and would
+    // only keep the line from being shared.
+    const auto unit = [&](int i) { return std::bit_cast<std::uint32_t>(float(n[i] / length) + 0.0f); };
+    return {unit(0), unit(1), unit(2)};
 }
 
 // The model's file name without extension, as an OBJ name can hold it.
