@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -48,13 +49,23 @@ struct LineKey {
 };
 
 // The index (from 1) of each distinct line, by the bits of its numbers: an
-// open-addressing table, kept at most half full.
+// open-addressing table, kept at most half full. Big tables are read at
+// random, so callers prefetch a triangle's slots before they look them up.
 class LineIndex {
 public:
+    // Brings key's first slot towards the cache.
+    void Prefetch(const LineKey& key) const {
+#if defined(__GNUC__)
+        if (capacity_ > 0) __builtin_prefetch(&slots_[Hash(key) & (capacity_ - 1)]);
+#else
+        (void)key;
+#endif
+    }
+
     // key's index; added tells whether the line is new.
     std::uint32_t Find(const LineKey& key, bool& added) {
-        if (2 * (count_ + 1) > slots_.size()) Grow();
-        const std::size_t mask = slots_.size() - 1;
+        if (2 * (std::size_t{count_} + 1) > capacity_) Grow();
+        const std::size_t mask = capacity_ - 1;
         for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
             if (slot.index == 0) {
@@ -74,26 +85,33 @@ private:
         LineKey key;
         std::uint32_t index = 0;  // 0: empty
     };
+    static constexpr std::size_t kFirstCapacity = 1024;
 
+    // splitmix64's finaliser: every bit of the key reaches the low bits that pick the slot.
     static std::size_t Hash(const LineKey& key) {
-        std::uint64_t h = key.a * 0x9E3779B97F4A7C15u ^ key.b * 0xC2B2AE3D27D4EB4Fu ^ key.c * 0x165667B19E3779F9u;
-        h ^= h >> 29;
-        return static_cast<std::size_t>(h * 0xBF58476D1CE4E5B9u >> 20);
+        std::uint64_t h = (std::uint64_t{key.a} | std::uint64_t{key.b} << 32) ^ key.c * 0x9E3779B97F4A7C15u;
+        h ^= h >> 30;
+        h *= 0xBF58476D1CE4E5B9u;
+        h ^= h >> 27;
+        h *= 0x94D049BB133111EBu;
+        return static_cast<std::size_t>(h ^ h >> 31);
     }
 
     void Grow() {
-        std::vector<Slot> old(std::max<std::size_t>(1024, 2 * slots_.size()));
-        old.swap(slots_);
-        const std::size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old) {
+        std::vector<Slot> slots(std::max(kFirstCapacity, 2 * slots_.size()));
+        const std::size_t mask = slots.size() - 1;
+        for (const Slot& slot : slots_) {
             if (slot.index == 0) continue;
             std::size_t i = Hash(slot.key) & mask;
-            while (slots_[i].index != 0) i = (i + 1) & mask;
-            slots_[i] = slot;
+            while (slots[i].index != 0) i = (i + 1) & mask;
+            slots[i] = slot;
         }
+        slots_.swap(slots);
+        capacity_ = slots_.size();
     }
 
     std::vector<Slot> slots_;
+    std::size_t capacity_ = 0;  // a power of two
     std::uint32_t count_ = 0;
 };
 
@@ -212,30 +230,35 @@ void LosslessWriter::AddTriangle(const TModTriangle& triangle) {
     State& s = *state_;
     const std::uint32_t material = s.Material(triangle);
 
-    std::uint32_t corners[3][3];
+    // The lines' keys first, so that their slots load side by side.
+    LineKey keys[3][3];
     bool faceNormalKnown = false;
     LineKey faceNormal;
     for (int i = 0; i < 3; ++i) {
         const TModVertex& v = triangle.Vertices[i];
-        bool added = false;
-        const LineKey position{TextBits(v.X), TextBits(v.Y), TextBits(v.Z)};
-        corners[i][0] = s.positions.Find(position, added);
-        if (added) s.AddLine("v ", position, 3);
-
-        const LineKey uv{TextBits(v.U), TextBits(OneMinus(v.V)), 0};
-        corners[i][1] = s.textureCoordinates.Find(uv, added);
-        if (added) s.AddLine("vt ", uv, 2);
-
-        LineKey normal;
+        keys[i][0] = {TextBits(v.X), TextBits(v.Y), TextBits(v.Z)};
+        keys[i][1] = {TextBits(v.U), TextBits(OneMinus(v.V)), 0};
         if (IsFinite(v)) {
-            normal = {TextBits(v.NX), TextBits(v.NY), TextBits(v.NZ)};
+            keys[i][2] = {TextBits(v.NX), TextBits(v.NY), TextBits(v.NZ)};
         } else {
             if (!faceNormalKnown) faceNormal = FaceNormal(triangle.Vertices);
             faceNormalKnown = true;
-            normal = faceNormal;
+            keys[i][2] = faceNormal;
         }
-        corners[i][2] = s.normals.Find(normal, added);
-        if (added) s.AddLine("vn ", normal, 3);
+        s.positions.Prefetch(keys[i][0]);
+        s.textureCoordinates.Prefetch(keys[i][1]);
+        s.normals.Prefetch(keys[i][2]);
+    }
+
+    std::uint32_t corners[3][3];
+    for (int i = 0; i < 3; ++i) {
+        bool added = false;
+        corners[i][0] = s.positions.Find(keys[i][0], added);
+        if (added) s.AddLine("v ", keys[i][0], 3);
+        corners[i][1] = s.textureCoordinates.Find(keys[i][1], added);
+        if (added) s.AddLine("vt ", keys[i][1], 2);
+        corners[i][2] = s.normals.Find(keys[i][2], added);
+        if (added) s.AddLine("vn ", keys[i][2], 3);
     }
 
     if (material != s.currentMaterial) {
