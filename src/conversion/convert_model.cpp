@@ -36,24 +36,36 @@ void ThrowIfNameHasControlCharacter(const std::string& path) {
         throw EFCreateError(path, "The file name contains a control character");
 }
 
-// The lossless output: each converted triangle's lines and face at once, a
-// step for each.
-std::uint32_t ConvertLossless(ModelReader& reader, std::uint32_t triangleCount, const InputFile& model,
-                              const std::string& modelPath, const std::string& objPath,
-                              const std::string& mtlPath, float lowerBound, float upperBound,
-                              ConversionProgress& progress) {
-    LosslessWriter writer(modelPath, objPath, mtlPath, model, progress);
+// Hands each triangle whose range value lies in [lowerBound, upperBound] to
+// convert, in file order, with a step and a chance for messages after each;
+// returns how many.
+template <class Convert>
+std::uint32_t ConvertTrianglesInRange(ModelReader& reader, std::uint32_t triangleCount, float lowerBound,
+                                      float upperBound, ConversionProgress& progress, Convert convert) {
     std::uint32_t converted = 0;
     TModTriangle triangle;
     for (std::uint32_t i = 0; i < triangleCount; ++i) {
         reader.ReadTriangle(triangle);
         if (!InRange(triangle.RangeValue, lowerBound, upperBound)) continue;
-        writer.AddTriangle(triangle);
+        convert(triangle);
         ++converted;
         progress.Step();
-        progress.FaceStep();
         progress.ProcessMessages();
     }
+    return converted;
+}
+
+// The lossless output: each converted triangle's lines and face at once.
+std::uint32_t ConvertLossless(ModelReader& reader, std::uint32_t triangleCount, const InputFile& model,
+                              const std::string& modelPath, const std::string& objPath,
+                              const std::string& mtlPath, float lowerBound, float upperBound,
+                              ConversionProgress& progress) {
+    LosslessWriter writer(modelPath, objPath, mtlPath, model, progress);
+    const std::uint32_t converted =
+        ConvertTrianglesInRange(reader, triangleCount, lowerBound, upperBound, progress, [&](const TModTriangle& t) {
+            writer.AddTriangle(t);
+            progress.FaceStep();
+        });
     if (converted == 0) return 0;
     ThrowIfNameHasControlCharacter(objPath);
     ThrowIfNameHasControlCharacter(mtlPath);
@@ -84,17 +96,11 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
     MtlWriter mtl(mtlPath, model, progress);
 
     // Each converted triangle: its vertices, its material.
-    std::uint32_t converted = 0;
-    TModTriangle triangle;
-    for (std::uint32_t i = 0; i < triangleCount; ++i) {
-        reader.ReadTriangle(triangle);
-        if (!InRange(triangle.RangeValue, lowerBound, upperBound)) continue;
-        obj.AddTriangle(triangle);
-        mtl.AddMaterial(triangle);
-        ++converted;
-        progress.Step();
-        progress.ProcessMessages();
-    }
+    const std::uint32_t converted =
+        ConvertTrianglesInRange(reader, triangleCount, lowerBound, upperBound, progress, [&](const TModTriangle& t) {
+            obj.AddTriangle(t);
+            mtl.AddMaterial(t);
+        });
     // Nothing is saved: the writers remove what they wrote.
     if (converted == 0) return 0;
 
