@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     if (argc > 4 && std::string(argv[4]) == "lossless") {
         const fs::path losslessObj = folder / "lossless.obj", losslessMtl = folder / "lossless.mtl";
         const auto lossless = [&] {
-            ConvertModel(model, losslessObj, losslessMtl, 0, 100, progress, {.lossless = true});
+            ExtensionTextureNaming naming;
+            ConvertModel(model, losslessObj, losslessMtl, 0, 100, progress, naming, {.lossless = true});
         };
         convert();
         lossless();

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "model_format.h"
@@ -30,6 +33,83 @@ constexpr std::array<const char*, 6> kTextures = {"tank.bmp", "wheel.tga", "ant.
 constexpr std::array<float, 5> kShades = {1.0f, 0.8f, 0.6f, 0.5f, 0.2f};
 constexpr std::array<float, 4> kRanges = {0.0f, 10.0f, 100.0f, 200.0f};
 
+// One triangle's values, drawn in the order the binary records were first
+// written in, so that a seed keeps giving the same model.
+struct SyntheticTriangle {
+    float xyz[3][3], normal[3][3], uv[3][2];
+    float shade;
+    const char* texture;
+    std::size_t range;
+};
+
+SyntheticTriangle NextTriangle(std::mt19937_64& random) {
+    SyntheticTriangle t{};
+    for (int v = 0; v < 3; ++v) {
+        for (float& c : t.xyz[v]) c = Quantised(random, -40, 40, 1000);
+        for (float& c : t.normal[v]) c = Quantised(random, -1, 1, 10000);
+        t.uv[v][0] = Quantised(random, 0, 1, 256);
+        t.uv[v][1] = Quantised(random, 0, 1, 256);
+    }
+    t.shade = kShades[random() % kShades.size()];
+    t.texture = kTextures[random() % kTextures.size()];
+    t.range = random() % kRanges.size();
+    return t;
+}
+
+float RangeValue(const SyntheticTriangle& t) { return t.range == 0 ? 0.0f : kRanges[t.range] * 0.5f; }
+
+void EncodeTriangle(const SyntheticTriangle& t, unsigned char* r) {
+    for (int v = 0; v < 3; ++v) {
+        unsigned char* vertex = r + 4 + 40 * v;
+        for (int c = 0; c < 3; ++c) PutFloat(vertex + 4 * c, t.xyz[v][c]);
+        for (int c = 0; c < 3; ++c) PutFloat(vertex + 12 + 4 * c, t.normal[v][c]);
+        PutFloat(vertex + 24, t.uv[v][0]);
+        PutFloat(vertex + 28, t.uv[v][1]);
+    }
+    for (int c = 0; c < 3; ++c) {
+        PutFloat(r + 124 + 4 * c, t.shade);         // diffuse
+        PutFloat(r + 140 + 4 * c, t.shade * 0.5f);  // ambient
+        PutFloat(r + 156 + 4 * c, 0.0f);            // specular
+    }
+    std::memcpy(r + 192, t.texture, std::strlen(t.texture));
+    PutFloat(r + 208, kRanges[t.range]);
+    PutFloat(r + 212, RangeValue(t));
+}
+
+// The shortest text that reads back as the same single.
+void AppendNumber(std::string& text, float value) {
+    char number[32];
+    text += ' ';
+    text.append(number, std::to_chars(number, number + sizeof number, value).ptr);
+}
+
+void AppendTextTriangle(const SyntheticTriangle& t, std::string& text) {
+    for (int v = 0; v < 3; ++v) {
+        text += "p" + std::to_string(v + 1) + " c";
+        for (const float c : t.xyz[v]) AppendNumber(text, c);
+        text += " n";
+        for (const float c : t.normal[v]) AppendNumber(text, c);
+        text += " t1";
+        AppendNumber(text, t.uv[v][0]);
+        AppendNumber(text, t.uv[v][1]);
+        text += " t2 0 0\n";
+    }
+    text += "mat";
+    for (const auto& [keyword, shade] : {std::pair{" dif", t.shade}, std::pair{" amb", t.shade * 0.5f},
+                                         std::pair{" spc", 0.0f}}) {
+        text += keyword;
+        for (int c = 0; c < 3; ++c) AppendNumber(text, shade);
+        text += " 1";
+    }
+    text += "\ntex1 ";
+    text += t.texture;
+    text += "\ntex2\nvar_tex2 N\nmin";
+    AppendNumber(text, RangeValue(t));
+    text += "\nmax";
+    AppendNumber(text, kRanges[t.range]);
+    text += "\nstate 0\n";
+}
+
 }  // namespace
 
 void WriteSyntheticModel(const std::string& path, std::uint32_t triangleCount, std::uint64_t seed) {
@@ -47,29 +127,26 @@ void WriteSyntheticModel(const std::string& path, std::uint32_t triangleCount, s
     for (std::uint32_t done = 0; done < triangleCount;) {
         const std::uint32_t batch = std::min<std::uint32_t>(kBatch, triangleCount - done);
         std::fill(records.begin(), records.end(), 0);
-        for (std::uint32_t t = 0; t < batch; ++t) {
-            unsigned char* r = &records[t * kTriangleSize];
-            for (int v = 0; v < 3; ++v) {
-                unsigned char* vertex = r + 4 + 40 * v;
-                for (int c = 0; c < 3; ++c) PutFloat(vertex + 4 * c, Quantised(random, -40, 40, 1000));
-                for (int c = 0; c < 3; ++c) PutFloat(vertex + 12 + 4 * c, Quantised(random, -1, 1, 10000));
-                PutFloat(vertex + 24, Quantised(random, 0, 1, 256));
-                PutFloat(vertex + 28, Quantised(random, 0, 1, 256));
-            }
-            const float shade = kShades[random() % kShades.size()];
-            for (int c = 0; c < 3; ++c) {
-                PutFloat(r + 124 + 4 * c, shade);         // diffuse
-                PutFloat(r + 140 + 4 * c, shade * 0.5f);  // ambient
-                PutFloat(r + 156 + 4 * c, 0.0f);          // specular
-            }
-            const char* texture = kTextures[random() % kTextures.size()];
-            std::memcpy(r + 192, texture, std::strlen(texture));
-            const std::size_t range = random() % kRanges.size();
-            PutFloat(r + 208, kRanges[range]);
-            PutFloat(r + 212, range == 0 ? 0.0f : kRanges[range] * 0.5f);
-        }
+        for (std::uint32_t t = 0; t < batch; ++t) EncodeTriangle(NextTriangle(random), &records[t * kTriangleSize]);
         out.write(reinterpret_cast<const char*>(records.data()), std::streamsize(batch * kTriangleSize));
         done += batch;
     }
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void WriteSyntheticTextModel(const std::string& path, std::uint32_t triangleCount, std::uint64_t seed) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + path);
+    std::mt19937_64 random(seed);
+    std::string text = "# Colobot text model\n\n### HEAD\nversion 1\ntotal_triangles " +
+                       std::to_string(triangleCount) + "\n\n### TRIANGLES\n";
+    for (std::uint32_t done = 0; done < triangleCount; ++done) {
+        AppendTextTriangle(NextTriangle(random), text);
+        if (text.size() > (1 << 20)) {
+            out.write(text.data(), std::streamsize(text.size()));
+            text.clear();
+        }
+    }
+    out.write(text.data(), std::streamsize(text.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }

@@ -8,3 +8,7 @@
 // in [0, 1], a handful of colours and texture names, range values 0 to 100.
 // The same seed gives the same bytes. Streams, so memory stays small.
 void WriteSyntheticModel(const std::string& path, std::uint32_t triangleCount, std::uint64_t seed);
+
+// The same triangles (for the same seed) as a version-1 text model, each
+// number as the shortest text that reads back as the same single.
+void WriteSyntheticTextModel(const std::string& path, std::uint32_t triangleCount, std::uint64_t seed);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model_image.h"
+#include "text_model.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +28,8 @@ std::vector<unsigned char> WithBounds(float lower, float upper, const std::vecto
     seed.insert(seed.end(), model.begin(), model.end());
     return seed;
 }
+
+std::vector<unsigned char> TextImage(const std::string& text) { return {text.begin(), text.end()}; }
 
 }  // namespace
 
@@ -48,6 +51,9 @@ int main(int argc, char** argv) {
         WithBounds(10, 1, ModelImage({TriangleSpec{}})),
         WithBounds(0, 100, ModelImage(5, {TriangleSpec{}})),
         WithBounds(0, 100, ModelImage(0, {})),
+        WithBounds(0, 100, TextImage(TextModel(1, {TriangleSpec{}, special, outside}, "\r\n"))),
+        WithBounds(0, 100, TextImage(TextModel(2, {TriangleSpec{}}))),
+        WithBounds(0, 100, TextImage(TextModel(3, {TriangleSpec{}, outside}))),
     };
     for (std::size_t i = 0; i < seeds.size(); ++i)
         Write(root / "convert_model" / ("seed" + std::to_string(i)), seeds[i].data(), seeds[i].size());

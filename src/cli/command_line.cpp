@@ -18,8 +18,8 @@ namespace {
 constexpr std::string_view kProgramName = "velmora-cli";
 
 constexpr std::string_view kDescription =
-    "Converts Colobot model files (.mod) into Wavefront OBJ files, each with its MTL\n"
-    "material library beside it.";
+    "Converts Colobot model files (binary .mod files and text models) into Wavefront\n"
+    "OBJ files, each with its MTL material library beside it.";
 
 constexpr std::string_view kFooter =
     "A folder as MODEL stands for the models directly in it: its .mod files and its\n"
@@ -28,6 +28,11 @@ constexpr std::string_view kFooter =
     "Each output is the model's file name with its extension changed to \".obj\", in\n"
     "--out-dir; the MTL file takes the OBJ path with \".mtl\". Only an existing OBJ\n"
     "file needs --force; the MTL file beside it is replaced.\n"
+    "\n"
+    "Textures are named \"./textures/NAME.tga\" in the MTL file. With --textures, an\n"
+    "image found is named by its own file name, a material without texture gets no\n"
+    "map_Kd line, and a texture not found is a warning line; only the file-name part\n"
+    "of a texture name is looked up.\n"
     "\n"
     "LO and HI are decimal numbers with \".\" as separator, an optional sign and an\n"
     "optional exponent (\"-2.5\", \".5\", \"1e3\"); blanks around them are ignored.\n"
@@ -112,16 +117,28 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
                    "Convert only triangles whose range value lies\nin [LO, HI] (default: 0 100)")
         ->type_name("LO HI")
         ->expected(2);
-    app.add_flag("-f,--force", options.force, "Replace existing OBJ files");
+    std::string textureExtension = options.textureExtension;
+    app.add_option("--texture-ext", textureExtension,
+                   "Extension of the texture names in the MTL files\n(default: tga); keep: the model's own")
+        ->type_name("EXT")
+        ->check(CLI::Validator(
+            [](const std::string& extension) { return extension.empty() ? "empty extension" : ""; }, ""));
+    app.add_option("--textures", options.texturesDir,
+                   "Look up each texture's image in DIR and its\nsubfolders and copy it into textures/ beside\n"
+                   "the OBJ file")
+        ->type_name("DIR")
+        ->check(ExistingFolder());
+    app.add_flag("-f,--force", options.force, "Replace existing OBJ files (and images in\ntextures/)");
     app.add_flag("--lossless", options.lossless,
                  "Write for editing: exact numbers, normals, shared\nvertices, one material per distinct one");
     app.add_flag("-q,--quiet", options.quiet, "Print errors only");
-    app.add_option("MODEL", models, "Colobot model files (.mod), or folders of them")
+    app.add_option("MODEL", models, "Colobot model files (.mod or text models), or\nfolders of them")
         ->type_name("MODEL.mod...")
         ->required();
 
     try {
         app.parse(argc, argv);
+        options.textureExtension = textureExtension == "keep" ? "" : textureExtension;
         if (!range.empty()) {
             options.lowerBound = RangeBound(range[0], "LO");
             options.upperBound = RangeBound(range[1], "HI");
@@ -129,7 +146,7 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
         // Windows takes the slash as a separator too, but the file-name rules
         // that name the MTL file and the outputs take only the backslash.
         if constexpr (kHostPathStyle == PathStyle::Windows) {
-            std::vector<std::string*> paths{&options.output, &options.outDir};
+            std::vector<std::string*> paths{&options.output, &options.outDir, &options.texturesDir};
             for (std::string& model : models) paths.push_back(&model);
             for (std::string* path : paths) std::replace(path->begin(), path->end(), '/', '\\');
         }

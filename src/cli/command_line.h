@@ -19,6 +19,8 @@ struct CliOptions {
     std::string outDir;  // folder of derived OBJ paths; empty: the current folder
     float lowerBound = 0;
     float upperBound = 100;
+    std::string textureExtension = "tga";  // of the map_Kd names; empty keeps the model's own
+    std::string texturesDir;               // images to look up and copy; empty: none
     bool lossless = false;  // the lossless output for editing instead of the window's
     bool force = false;
     bool quiet = false;

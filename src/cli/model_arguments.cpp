@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "file_names.h"
+#include "model_kind.h"
+#include "model_kind.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTextModelFirstLine = "# Colobot text model";
 constexpr std::string_view kNoMatch = "No file matches this pattern";
 constexpr std::string_view kNoModels = "No model in this folder";
 
@@ -122,13 +122,11 @@ bool MatchesNamePattern(std::string_view name, std::string_view pattern) {
 }
 
 bool IsTextModelFile(const std::string& path) {
-    std::ifstream file(HostPath(path), std::ios::binary);
-    std::string start(kTextModelFirstLine.size() + 2, '\0');
-    file.read(start.data(), static_cast<std::streamsize>(start.size()));
-    start.resize(static_cast<std::size_t>(file.gcount()));
-    if (!start.starts_with(kTextModelFirstLine)) return false;
-    const std::string_view end = std::string_view(start).substr(kTextModelFirstLine.size());
-    return end.starts_with("\n") || end == "\r\n";
+    try {
+        return IsTextModel(path);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::string PathInFolder(const std::string& folder, const std::string& name) {

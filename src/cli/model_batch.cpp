@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "file_system.h"
 #include "model_arguments.h"
 #include "number_text.h"
+#include "texture_library.h"
+#include "texture_naming.h"
 
 namespace {
 
@@ -99,6 +102,14 @@ std::string Printable(std::string_view text) {
     return printable;
 }
 
+std::string TextureNotFound(const std::string& texName, const std::string& folder) {
+    std::string message = "texture \"";
+    message += texName;
+    message += "\" not found in ";
+    message += folder;
+    return message;
+}
+
 std::string SummaryLine(const BatchCounts& counts) {
     const auto text = [](std::uint64_t n) { return IntegerText(static_cast<std::int64_t>(n)); };
     return "Models converted: " + text(counts.converted) + ", nothing in range: " +
@@ -116,6 +127,9 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
                   std::ostream& err) {
     BatchCounts counts;
     OutputClaims claims;
+    // Listed once for the whole batch.
+    std::optional<TextureLibrary> textures;
+    if (!options.texturesDir.empty()) textures.emplace(options.texturesDir, options.force);
     const auto report = [&](const std::string& model, std::string_view message) {
         progress.Clear();
         err << kProgramName << ": " << Printable(model) << ": " << Printable(message) << '\n';
@@ -135,9 +149,17 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
             claims.Claim(objPath, model);
             if (!options.force && Exists(objPath))
                 throw OutputRefused("File \"" + objPath + "\" already exists; --force replaces it");
+            ExtensionTextureNaming extensionNaming(options.textureExtension);
+            std::optional<LibraryTextureNaming> libraryNaming;
+            if (textures) libraryNaming.emplace(*textures, options.textureExtension);
+            TextureNaming& naming = libraryNaming ? static_cast<TextureNaming&>(*libraryNaming) : extensionNaming;
             const std::uint32_t converted =
                 ConvertModel(model, objPath, ChangeFileExt(objPath, ".mtl"), options.lowerBound,
-                             options.upperBound, progress, {.lossless = options.lossless});
+                             options.upperBound, progress, naming, {.lossless = options.lossless});
+            if (converted > 0 && libraryNaming)
+                for (const std::string& name : libraryNaming->CopyImages(objPath))
+                    if (!options.quiet)
+                        report(model, TextureNotFound(name, options.texturesDir));
             if (converted == 0) {
                 ++counts.nothingInRange;
                 if (!options.quiet) report(model, kNothingInRange);

@@ -7,9 +7,10 @@
 #include "file_names.h"
 #include "file_system.h"
 #include "lossless_writer.h"
-#include "model_reader.h"
+#include "model_source.h"
 #include "mtl_writer.h"
 #include "obj_writer.h"
+#include "texture_naming.h"
 
 namespace {
 
@@ -40,12 +41,11 @@ void ThrowIfNameHasControlCharacter(const std::string& path) {
 // convert, in file order, with a step and a chance for messages after each;
 // returns how many.
 template <class Convert>
-std::uint32_t ConvertTrianglesInRange(ModelReader& reader, std::uint32_t triangleCount, float lowerBound,
-                                      float upperBound, ConversionProgress& progress, Convert convert) {
+std::uint32_t ConvertTrianglesInRange(ModelSource& source, float lowerBound, float upperBound,
+                                      ConversionProgress& progress, Convert convert) {
     std::uint32_t converted = 0;
     TModTriangle triangle;
-    for (std::uint32_t i = 0; i < triangleCount; ++i) {
-        reader.ReadTriangle(triangle);
+    while (source.ReadTriangle(triangle)) {
         if (!InRange(triangle.RangeValue, lowerBound, upperBound)) continue;
         convert(triangle);
         ++converted;
@@ -56,13 +56,12 @@ std::uint32_t ConvertTrianglesInRange(ModelReader& reader, std::uint32_t triangl
 }
 
 // The lossless output: each converted triangle's lines and face at once.
-std::uint32_t ConvertLossless(ModelReader& reader, std::uint32_t triangleCount, const InputFile& model,
-                              const std::string& modelPath, const std::string& objPath,
-                              const std::string& mtlPath, float lowerBound, float upperBound,
-                              ConversionProgress& progress) {
-    LosslessWriter writer(modelPath, objPath, mtlPath, model, progress);
+std::uint32_t ConvertLossless(ModelSource& source, const InputFile& model, const std::string& modelPath,
+                              const std::string& objPath, const std::string& mtlPath, float lowerBound,
+                              float upperBound, ConversionProgress& progress, TextureNaming& textureNaming) {
+    LosslessWriter writer(modelPath, objPath, mtlPath, model, progress, textureNaming);
     const std::uint32_t converted =
-        ConvertTrianglesInRange(reader, triangleCount, lowerBound, upperBound, progress, [&](const TModTriangle& t) {
+        ConvertTrianglesInRange(source, lowerBound, upperBound, progress, [&](const TModTriangle& t) {
             writer.AddTriangle(t);
             progress.FaceStep();
         });
@@ -77,27 +76,35 @@ std::uint32_t ConvertLossless(ModelReader& reader, std::uint32_t triangleCount, 
 
 std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
                            const std::string& mtlPath, float lowerBound, float upperBound,
-                           ConversionProgress& progress, const ConversionOptions& options) {
+                           ConversionProgress& progress) {
+    ExtensionTextureNaming textureNaming;
+    return ConvertModel(modelPath, objPath, mtlPath, lowerBound, upperBound, progress, textureNaming);
+}
+
+std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
+                           const std::string& mtlPath, float lowerBound, float upperBound,
+                           ConversionProgress& progress, TextureNaming& textureNaming,
+                           const ConversionOptions& options) {
     // Saving the MTL over the OBJ just written would lose the OBJ.
     if (PathsNameSameFile(objPath, mtlPath))
         throw EFCreateError(mtlPath, "The OBJ file and the MTL file would be the same file");
 
     InputFile model(modelPath);
-    ModelReader reader(model);
-    const std::uint32_t triangleCount = reader.ReadHeader().TriangleCount;
-    progress.SetMaximum(ProgressMaximum(triangleCount));
+    // A binary model announces its count once; a text model's meshes add theirs as they come.
+    const auto source = OpenModelSource(
+        model, [&progress](std::uint32_t triangleCount) { progress.SetMaximum(ProgressMaximum(triangleCount)); });
     if (options.lossless)
-        return ConvertLossless(reader, triangleCount, model, modelPath, objPath, mtlPath, lowerBound, upperBound,
-                               progress);
+        return ConvertLossless(*source, model, modelPath, objPath, mtlPath, lowerBound, upperBound, progress,
+                               textureNaming);
 
     // The outputs are written as their text is made; failures to create or
     // write them wait for their saves, so that errors of the model come first.
     ObjWriter obj(objPath, mtlPath, model, progress);
-    MtlWriter mtl(mtlPath, model, progress);
+    MtlWriter mtl(mtlPath, model, progress, textureNaming);
 
     // Each converted triangle: its vertices, its material.
     const std::uint32_t converted =
-        ConvertTrianglesInRange(reader, triangleCount, lowerBound, upperBound, progress, [&](const TModTriangle& t) {
+        ConvertTrianglesInRange(*source, lowerBound, upperBound, progress, [&](const TModTriangle& t) {
             obj.AddTriangle(t);
             mtl.AddMaterial(t);
         });

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "conversion_progress.h"
+#include "texture_naming.h"
 
 // How the output is written.
 struct ConversionOptions {
@@ -11,12 +12,20 @@ struct ConversionOptions {
     bool lossless = false;
 };
 
-// Converts the triangles of the model whose range value lies in
-// [lowerBound, upperBound] into an OBJ file and its MTL library; returns how
-// many were converted. Nothing is written when that is 0. Throws EInOutError,
+// Converts the triangles of the model, binary or text (model_kind.h), whose
+// range value lies in [lowerBound, upperBound] into an OBJ file and its MTL
+// library; returns how many were converted. Nothing is written when that is 0.
+// Throws EInOutError, ETextModelError for a text model that breaks its form,
 // EFCreateError, EWriteError, EInvalidOp, EInvalidOperation "TProgressBar
 // property out of range" when twice the triangle count is negative as a
 // signed 32-bit value, and whatever progress throws.
 std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
                            const std::string& mtlPath, float lowerBound, float upperBound,
-                           ConversionProgress& progress, const ConversionOptions& options = {});
+                           ConversionProgress& progress);
+
+// The same, with the MTL file's texture lines named by textureNaming instead
+// of "./textures/NAME.tga", and written as options say.
+std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
+                           const std::string& mtlPath, float lowerBound, float upperBound,
+                           ConversionProgress& progress, TextureNaming& textureNaming,
+                           const ConversionOptions& options = {});

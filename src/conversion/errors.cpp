@@ -15,8 +15,19 @@ std::string InOutMessage(int code) {
     }
 }
 
+std::string LineMessage(std::uint64_t lineNumber, const std::string& what) {
+    std::string message = "Line ";
+    message += std::to_string(lineNumber);
+    message += ": ";
+    message += what;
+    return message;
+}
+
 }  // namespace
 
 EInOutError::EInOutError(int code) : std::runtime_error(InOutMessage(code)), code_(code) {}
 
 EInOutError::EInOutError(int code, const std::string& systemText) : std::runtime_error(systemText), code_(code) {}
+
+ETextModelError::ETextModelError(std::uint64_t lineNumber, const std::string& what)
+    : std::runtime_error(LineMessage(lineNumber, what)) {}

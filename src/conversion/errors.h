@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -27,6 +28,12 @@ inline constexpr int kReadBeyondEndOfFile = 100;
 // Added to a system error number that has no Windows twin: the bit Windows
 // leaves to applications, so that no Windows code, nor its message, is hit.
 inline constexpr int kSystemOnlyError = 0x20000000;
+
+// A text model breaks its form: "Line N: WHAT", N counted from 1.
+class ETextModelError : public std::runtime_error {
+public:
+    ETextModelError(std::uint64_t lineNumber, const std::string& what);
+};
 
 // An output file could not be created: "Cannot create file \"PATH\". REASON".
 class EFCreateError : public std::runtime_error {

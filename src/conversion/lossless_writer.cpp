@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -20,7 +21,6 @@ namespace {
 constexpr std::string_view kObjHeader = "# .obj file created by velmora by Quillex";
 constexpr std::string_view kMtlHeader = "# .mtl file created by velmora by Quillex";
 constexpr std::string_view kTextureFolder = "map_Kd ./textures/";
-constexpr std::string_view kTextureExtension = ".tga";
 // The longest shortest text of a single: "-1.17549435e-38".
 constexpr std::size_t kShortestRoom = 16;
 constexpr std::size_t kLineRoom = 8 + 3 * (kShortestRoom + 1) + 2;
@@ -143,8 +143,9 @@ std::string ObjectName(const std::string& modelPath) {
 
 struct LosslessWriter::State {
     State(const std::string& objPath, const std::string& mtlPath, const InputFile& openModel,
-          ConversionProgress& progress)
-        : objFile(objPath, openModel),
+          ConversionProgress& progress, TextureNaming& naming)
+        : textureNaming(naming),
+          objFile(objPath, openModel),
           mtlFile(mtlPath, openModel),
           obj([this, &progress](std::string_view piece) {
               progress.ProcessMessagesWhileSaving();
@@ -179,7 +180,7 @@ struct LosslessWriter::State {
     // The material's index, its MTL lines written when it is new.
     std::uint32_t Material(const TModTriangle& triangle) {
         const TModColor* colors[3] = {&triangle.Ambient, &triangle.Diffuse, &triangle.Specular};
-        const std::string texName = TexNameToStr(triangle.TexName);
+        const std::string& texName = triangle.TexName;
         std::string& key = materialKey;
         key.clear();
         for (const TModColor* color : colors)
@@ -196,14 +197,15 @@ struct LosslessWriter::State {
         AddColorLine("Ka ", triangle.Ambient);
         AddColorLine("Kd ", triangle.Diffuse);
         AddColorLine("Ks ", triangle.Specular);
-        if (!texName.empty()) {
-            // Texture names are file content: the same bytes on every host.
-            mtl.Append(kTextureFolder);
-            mtl.AppendLine(ChangeFileExt(texName, kTextureExtension, PathStyle::Windows));
-        }
+        if (!texName.empty())
+            if (const std::optional<std::string> fileName = textureNaming.TextureFileName(texName)) {
+                mtl.Append(kTextureFolder);
+                mtl.AppendLine(*fileName);
+            }
         return entry->second;
     }
 
+    TextureNaming& textureNaming;
     OutputFile objFile, mtlFile;
     TextBuffer obj, mtl;
     LineIndex positions, textureCoordinates, normals;
@@ -214,8 +216,8 @@ struct LosslessWriter::State {
 
 LosslessWriter::LosslessWriter(const std::string& modelPath, const std::string& objPath,
                                const std::string& mtlPath, const InputFile& openModel,
-                               ConversionProgress& progress)
-    : state_(std::make_unique<State>(objPath, mtlPath, openModel, progress)) {
+                               ConversionProgress& progress, TextureNaming& textureNaming)
+    : state_(std::make_unique<State>(objPath, mtlPath, openModel, progress, textureNaming)) {
     state_->obj.AppendLine(kObjHeader);
     state_->obj.Append("mtllib ");
     state_->obj.AppendLine(ExtractFileName(mtlPath));

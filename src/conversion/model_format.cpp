@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 namespace {
 
@@ -12,6 +11,7 @@ constexpr std::size_t kDiffuseOffset = 124;
 constexpr std::size_t kAmbientOffset = 140;
 constexpr std::size_t kSpecularOffset = 156;
 constexpr std::size_t kTexNameOffset = 192;
+constexpr std::size_t kTexNameSize = 16;
 constexpr std::size_t kRangeValueOffset = 212;
 
 std::uint32_t ReadU32(const unsigned char* p) {
@@ -24,6 +24,11 @@ float ReadFloat(const unsigned char* p) { return std::bit_cast<float>(ReadU32(p)
 TModVertex ReadVertex(const unsigned char* p) {
     return {ReadFloat(p),      ReadFloat(p + 4),  ReadFloat(p + 8),  ReadFloat(p + 24),
             ReadFloat(p + 28), ReadFloat(p + 12), ReadFloat(p + 16), ReadFloat(p + 20)};
+}
+
+// Up to the first zero byte, in place: the text's capacity serves every record.
+void AssignTexName(std::string& text, const unsigned char* name) {
+    text.assign(name, std::find(name, name + kTexNameSize, 0));
 }
 
 TModColor ReadColor(const unsigned char* p) {
@@ -42,11 +47,12 @@ void DecodeTriangle(const unsigned char* bytes, TModTriangle& triangle) {
     triangle.Diffuse = ReadColor(bytes + kDiffuseOffset);
     triangle.Ambient = ReadColor(bytes + kAmbientOffset);
     triangle.Specular = ReadColor(bytes + kSpecularOffset);
-    std::memcpy(triangle.TexName.data(), bytes + kTexNameOffset, triangle.TexName.size());
+    AssignTexName(triangle.TexName, bytes + kTexNameOffset);
     triangle.RangeValue = ReadFloat(bytes + kRangeValueOffset);
 }
 
 std::string TexNameToStr(const std::array<unsigned char, 16>& texName) {
-    const auto end = std::find(texName.begin(), texName.end(), 0);
-    return std::string(texName.begin(), end);
+    std::string text;
+    AssignTexName(text, texName.data());
+    return text;
 }

@@ -31,10 +31,11 @@ struct TModColor {
 
 // Triangle, 232 bytes: vertices at 4, 44, 84; diffuse, ambient, specular
 // colours at 124, 140, 156; TexName (16 bytes) at 192; RangeValue at 212.
+// A text model fills the same record, with a texture name of any length.
 struct TModTriangle {
     TModVertex Vertices[3];
     TModColor Diffuse, Ambient, Specular;
-    std::array<unsigned char, 16> TexName{};
+    std::string TexName;  // 8-bit characters, as TexNameToStr gives them
     float RangeValue = 0;
 };
 
@@ -42,6 +43,6 @@ struct TModTriangle {
 TModHeader DecodeHeader(const unsigned char* bytes);
 void DecodeTriangle(const unsigned char* bytes, TModTriangle& triangle);
 
-// The bytes of TexName up to the first zero byte (all 16 when there is none),
+// The bytes of a TexName field up to the first zero byte (all 16 when there is none),
 // each byte one character, unchanged.
 std::string TexNameToStr(const std::array<unsigned char, 16>& texName);

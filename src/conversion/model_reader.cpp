@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "errors.h"
+#include "model_kind.h"
 
 namespace {
 
@@ -10,7 +11,10 @@ constexpr std::size_t kBufferSize = 256 * kTriangleSize;
 
 }  // namespace
 
-ModelReader::ModelReader(InputFile& file) : file_(file), buffer_(kBufferSize) {}
+ModelReader::ModelReader(InputFile& file, std::string_view start) : file_(file), buffer_(kBufferSize) {
+    static_assert(kBufferSize >= kModelKindProbeSize);
+    end_ = start.copy(reinterpret_cast<char*>(buffer_.data()), start.size());
+}
 
 TModHeader ModelReader::ReadHeader() { return DecodeHeader(Take(kHeaderSize)); }
 

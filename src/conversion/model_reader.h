@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "file_system.h"
@@ -10,7 +11,8 @@
 // memory does not depend on what the header promises.
 class ModelReader {
 public:
-    explicit ModelReader(InputFile& file);
+    // start: the bytes already read from the file's beginning.
+    explicit ModelReader(InputFile& file, std::string_view start = {});
 
     // Each throws EInOutError "Read beyond end of file" when the file ends
     // before the whole record, or the system's read error.

@@ -1,8 +1,8 @@
 #include "mtl_writer.h"
 
-#include <cstring>
+#include <functional>
+#include <optional>
 
-#include "file_names.h"
 #include "line_writing.h"
 #include "number_text.h"
 
@@ -10,12 +10,13 @@ namespace {
 
 constexpr std::string_view kMtlHeader = "# .mtl file created by velmora by Quillex";
 constexpr std::string_view kTextureFolder = "map_Kd ./textures/";
-constexpr std::string_view kTextureExtension = ".tga";
 
 }  // namespace
 
-MtlWriter::MtlWriter(const std::string& mtlPath, const InputFile& openModel, ConversionProgress& progress)
+MtlWriter::MtlWriter(const std::string& mtlPath, const InputFile& openModel, ConversionProgress& progress,
+                     TextureNaming& textureNaming)
     : progress_(progress),
+      textureNaming_(textureNaming),
       file_(mtlPath, openModel),
       text_([this](std::string_view piece) {
           progress_.ProcessMessagesWhileSaving();
@@ -34,8 +35,8 @@ void MtlWriter::AddMaterial(const TModTriangle& triangle) {
     AddColorLine("Ka ", triangle.Ambient);
     AddColorLine("Kd ", triangle.Diffuse);
     AddColorLine("Ks ", triangle.Specular);
-    const std::string_view textureLine = TextureLine(triangle.TexName);
-    text_.Commit(WriteText(text_.Reserve(textureLine.size()), textureLine));
+    if (const std::string_view textureLine = TextureLine(triangle.TexName); !textureLine.empty())
+        text_.Commit(WriteText(text_.Reserve(textureLine.size()), textureLine));
 }
 
 void MtlWriter::Save() {
@@ -53,17 +54,13 @@ void MtlWriter::AddColorLine(std::string_view keyword, const TModColor& color) {
     text_.Commit(WriteLineEnd(out));
 }
 
-std::string_view MtlWriter::TextureLine(const std::array<unsigned char, 16>& texName) {
-    std::uint64_t low, high;
-    std::memcpy(&low, texName.data(), 8);
-    std::memcpy(&high, texName.data() + 8, 8);
-    const std::uint64_t hash = (low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu);
-    TextureLineEntry& entry = textureLines_[hash >> 60];
-    if (entry.line.empty() || entry.texName != texName) {
+std::string_view MtlWriter::TextureLine(const std::string& texName) {
+    TextureLineEntry& entry = textureLines_[std::hash<std::string_view>()(texName) >> 60];
+    if (!entry.used || entry.texName != texName) {
         entry.texName = texName;
-        // Texture names are file content: the same bytes on every host.
-        entry.line = std::string(kTextureFolder) +
-                     ChangeFileExt(TexNameToStr(texName), kTextureExtension, PathStyle::Windows) + "\r\n";
+        entry.used = true;
+        const std::optional<std::string> name = textureNaming_.TextureFileName(texName);
+        entry.line = name ? std::string(kTextureFolder) + *name + "\r\n" : std::string();
     }
     return entry.line;
 }

@@ -11,15 +11,18 @@
 #include "line_writing.h"
 #include "model_format.h"
 #include "text_buffer.h"
+#include "texture_naming.h"
 
 // Writes the MTL file as its text is made: the header, then one material per
 // triangle added, "newmtl m<n>" with n counted from 0 followed by "Ka", "Kd",
-// "Ks" and "map_Kd ./textures/NAME.tga". Colours and texture names repeat
-// from triangle to triangle, so their texts are remembered.
+// "Ks" and "map_Kd ./textures/NAME" with NAME from the texture naming (no
+// such line where it gives none). Colours and texture names repeat from
+// triangle to triangle, so their texts are remembered.
 class MtlWriter {
 public:
     // The progress is offered messages before each piece written.
-    MtlWriter(const std::string& mtlPath, const InputFile& openModel, ConversionProgress& progress);
+    MtlWriter(const std::string& mtlPath, const InputFile& openModel, ConversionProgress& progress,
+              TextureNaming& textureNaming);
     ~MtlWriter();
 
     // Throws EInvalidOp for a signalling NaN among the colours.
@@ -29,16 +32,19 @@ public:
 
 private:
     void AddColorLine(std::string_view keyword, const TModColor& color);
-    std::string_view TextureLine(const std::array<unsigned char, 16>& texName);
+    // Empty when the material has no texture line.
+    std::string_view TextureLine(const std::string& texName);
 
     ConversionProgress& progress_;
+    TextureNaming& textureNaming_;
     OutputFile file_;
     TextBuffer text_;
     std::unique_ptr<NumberTextCache> numberTexts_;
     // The texture lines of recent names, with their line ends.
     struct TextureLineEntry {
-        std::array<unsigned char, 16> texName{};
-        std::string line;  // empty while unused
+        std::string texName;
+        std::string line;
+        bool used = false;
     };
     std::array<TextureLineEntry, 16> textureLines_;  // by the top 4 bits of a hash of the name
     std::uint32_t materialCount_ = 0;

@@ -24,6 +24,7 @@
 #include "convert_model.h"
 #include "full_match.h"
 #include "model_image.h"
+#include "text_model.h"
 
 namespace fs = std::filesystem;
 using testing::ElementsAre;
@@ -590,4 +591,84 @@ TEST_F(CliTest, LosslessOutputNamesEachObjectAfterItsModel) {
     EXPECT_THAT(Text("out/b.obj"), HasSubstr("\r\no b\r\n"));
     EXPECT_THAT(Text("out/b.mtl"), testing::EndsWith("\r\nnewmtl m0\r\nKa 0.2 0.2 0.2\r\nKd 0.8 0.8 0.8\r\n"
                                                      "Ks 0 0 0\r\nmap_Kd ./textures/tex.tga\r\n"));
+}
+
+TEST_F(CliTest, TextModelsConvertAndNameTheBrokenLine) {
+    fs::create_directories(folder / "models");
+    WriteFileText(folder / "models" / "ant.txt", TextModel(3, {Triangle(0)}, "\r\n"));
+    const std::string cut = TextModel(2, {Triangle(0)});
+    WriteFileText(folder / "models" / "cut.txt", cut.substr(0, cut.find("p2")));
+    fs::create_directories(folder / "out");
+    const CliRun run = Run({"-d", "out", "models/ant.txt", "models/cut.txt"});
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::string cutModel = Reported("models/cut.txt");
+    EXPECT_EQ(run.err, "velmora-cli: " + cutModel + ": Line 8: \"p2\" expected, but the file ends\n");
+    EXPECT_THAT(Text("out/ant.obj"), HasSubstr("\r\nv 1.000000 0.000000 0.000000\r\nvt 1.000000 1.000000\r\n"));
+    EXPECT_THAT(Files(), ElementsAre("models/ant.txt", "models/cut.txt", "out/ant.mtl", "out/ant.obj"));
+}
+
+TEST_F(CliTest, TextureExtensionNamesTheTextures) {
+    TriangleSpec plain = Triangle(0), dotted = Triangle(0), empty = Triangle(0);
+    dotted.texName = "obj/Tank.BMP";
+    empty.texName = "";
+    WriteModel("ant.mod", ModelImage({plain, dotted, empty}));
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{}, {"map_Kd ./textures/tex.tga", "map_Kd ./textures/obj/Tank.tga", "map_Kd ./textures/.tga"}},
+        {{"--texture-ext", "png"}, {"map_Kd ./textures/tex.png", "map_Kd ./textures/obj/Tank.png", "map_Kd ./textures/.png"}},
+        {{"--texture-ext", "keep"}, {"map_Kd ./textures/tex.bmp", "map_Kd ./textures/obj/Tank.BMP", "map_Kd ./textures/"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"-f", "-q", "ant.mod"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(Run(args).exitStatus, 0);
+        std::vector<std::string> lines;
+        const std::string mtl = Text("ant.mtl");
+        for (auto at = mtl.find("map_Kd"); at != std::string::npos; at = mtl.find("map_Kd", at + 1))
+            lines.push_back(mtl.substr(at, mtl.find("\r\n", at) - at));
+        EXPECT_EQ(lines, c.lines) << (c.args.empty() ? "" : c.args[1]);
+    }
+}
+
+TEST_F(CliTest, TexturesAreFoundCopiedAndNamed) {
+    for (const char* image : {"tex/objects/Tank.png", "tex/objects/tank.tga", "tex/ant.PNG", "tex/other/ant.jpg"}) {
+        fs::create_directories((folder / image).parent_path());
+        WriteFileText(folder / image, image);
+    }
+    // An image of an earlier run, kept without --force.
+    fs::create_directories(folder / "out" / "textures");
+    WriteFileText(folder / "out" / "textures" / "ant.PNG", "earlier");
+    std::vector<TriangleSpec> triangles(6, Triangle(0));
+    triangles[0].texName = "TANK.BMP";
+    triangles[1].texName = "lost.bmp";
+    triangles[2].texName = "";
+    triangles[3].texName = "..\\..\\ant.tga";
+    triangles[4].texName = "../lost.bmp";
+    triangles[5].texName = "tank.tga";
+    WriteModel("ant.mod", ModelImage(triangles));
+
+    const CliRun run = Run({"--textures", "tex", "--texture-ext", "png", "-d", "out", "ant.mod"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err,
+              "velmora-cli: ant.mod: texture \"lost.bmp\" not found in tex\n"
+              "velmora-cli: ant.mod: texture \"../lost.bmp\" not found in tex\n");
+    const std::string mtl = Text("out/ant.mtl");
+    std::vector<std::string> lines;
+    for (auto at = mtl.find("map_Kd"); at != std::string::npos; at = mtl.find("map_Kd", at + 1))
+        lines.push_back(mtl.substr(at, mtl.find("\r\n", at) - at));
+    EXPECT_THAT(lines, ElementsAre("map_Kd ./textures/Tank.png", "map_Kd ./textures/lost.png",
+                                   "map_Kd ./textures/ant.PNG", "map_Kd ./textures/../lost.png",
+                                   "map_Kd ./textures/tank.tga"));
+    EXPECT_THAT(Files(), ElementsAre("ant.mod", "out/ant.mtl", "out/ant.obj", "out/textures/Tank.png",
+                                     "out/textures/ant.PNG", "out/textures/tank.tga", "tex/ant.PNG",
+                                     "tex/objects/Tank.png", "tex/objects/tank.tga", "tex/other/ant.jpg"));
+    EXPECT_EQ(Text("out/textures/ant.PNG"), "earlier");
+    EXPECT_EQ(Text("out/textures/Tank.png"), "tex/objects/Tank.png");
+
+    const CliRun forced = Run({"-q", "-f", "--textures", "tex", "-d", "out", "ant.mod"});
+    EXPECT_EQ(forced.exitStatus, 0);
+    EXPECT_THAT(forced.err, IsEmpty());
+    EXPECT_EQ(Text("out/textures/ant.PNG"), "tex/ant.PNG");
 }

@@ -48,7 +48,8 @@ protected:
 
     std::uint32_t Convert(const std::vector<TriangleSpec>& records) {
         WriteFileBytes(model, ModelImage(records));
-        return ConvertModel(model, obj, mtl, 0, 100, progress, {.lossless = true});
+        ExtensionTextureNaming naming;
+        return ConvertModel(model, obj, mtl, 0, 100, progress, naming, {.lossless = true});
     }
 };
 

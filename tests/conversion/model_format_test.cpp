@@ -14,6 +14,7 @@ TEST(DecodeTriangle, ReadsEveryFieldAtItsOffset) {
     TriangleSpec spec;
     spec.xyz[2][1] = 7.5f;
     spec.uv[1][1] = -0.25f;
+    spec.normal[2][0] = 0.5f;
     spec.diffuse[0] = 0.1f;
     spec.ambient[2] = 0.3f;
     spec.specular[1] = 0.6f;
@@ -25,11 +26,13 @@ TEST(DecodeTriangle, ReadsEveryFieldAtItsOffset) {
     EXPECT_EQ(triangle.Vertices[2].Y, 7.5f);
     EXPECT_EQ(triangle.Vertices[1].V, -0.25f);
     EXPECT_EQ(triangle.Vertices[1].U, 1.0f);
+    EXPECT_EQ(triangle.Vertices[2].NX, 0.5f);
+    EXPECT_EQ(triangle.Vertices[2].NZ, -1.0f);
     EXPECT_EQ(triangle.Diffuse.R, 0.1f);
     EXPECT_EQ(triangle.Ambient.B, 0.3f);
     EXPECT_EQ(triangle.Specular.G, 0.6f);
     EXPECT_EQ(triangle.RangeValue, 42.0f);
-    EXPECT_EQ(TexNameToStr(triangle.TexName), "tex.bmp");
+    EXPECT_EQ(triangle.TexName, "tex.bmp");
 }
 
 TEST(TexNameToStr, StopsAtFirstZeroOrAfterSixteenBytes) {

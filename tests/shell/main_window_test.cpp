@@ -16,6 +16,7 @@
 
 #include "errors.h"
 #include "shell_fixture.h"
+#include "text_model.h"
 
 using testing::ElementsAre;
 using testing::ThrowsMessage;
@@ -345,6 +346,28 @@ TEST_F(MainWindow, RangeBeyondASingleIsAnOverflowBeforeAnyDialog) {
     Platform().answers = {Choose(WriteModel("model.mod", {0})), Choose(PathOf("out.obj"))};
     Click(window->Button1);
     EXPECT_THAT(Platform().log, ElementsAre(kOpenTitle, kSaveTitle, kDone));
+}
+
+TEST_F(MainWindow, ReadsTextModelsAndNamesTheLineOfABrokenOne) {
+    const auto window = MakeWindow();
+    std::vector<TriangleSpec> triangles(3);
+    triangles[2].rangeValue = 150;
+    WriteFileText(PathOf("ant.txt"), TextModel(1, triangles, "\r\n"));
+    Platform().answers = {Choose(PathOf("ant.txt")), Choose(PathOf("out.obj"))};
+    Click(window->Button1);
+    EXPECT_THAT(Platform().log, ElementsAre(kOpenTitle, kSaveTitle, kDone));
+    // Two triangles in range, of three announced.
+    EXPECT_EQ(FaceCount(PathOf("out.obj")), 2);
+    EXPECT_EQ(window->ProgressBar1->maximum(), 6);
+
+    const std::string broken = TextModel(3, triangles);
+    WriteFileText(PathOf("broken.txt"), broken.substr(0, broken.find("tex1")));
+    Platform().Reset();
+    Platform().answers = {Choose(PathOf("broken.txt")), Choose(PathOf("broken.obj"))};
+    Click(window->Button1);
+    EXPECT_THAT(Platform().log,
+                ElementsAre(kOpenTitle, kSaveTitle, "error Line 23: \"tex1\" expected, but the file ends."));
+    EXPECT_FALSE(std::filesystem::exists(PathOf("broken.obj")));
 }
 
 TEST_F(MainWindow, ConversionFailuresEndInTheErrorBox) {

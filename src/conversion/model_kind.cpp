@@ -1,0 +1,15 @@
+#include "model_kind.h"
+
+#include "file_system.h"
+#include "model_source.h"
+
+bool StartsTextModel(std::string_view firstBytes) {
+    if (!firstBytes.starts_with(kTextModelFirstLine)) return false;
+    const std::string_view lineEnd = firstBytes.substr(kTextModelFirstLine.size());
+    return lineEnd.starts_with("\n") || lineEnd.starts_with("\r\n");
+}
+
+bool IsTextModel(const std::string& path) {
+    InputFile file(path);
+    return StartsTextModel(ReadModelProbe(file));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "file_system.h"
+#include "model_source.h"
+
+// Reads a text model (model_kind.h), versions 1 to 3, a piece of the file at a
+// time: memory follows the longest line, never the file or the announced
+// counts. Fills the binary model's record: positions from "c", normals from
+// "n", texture coordinates from "t1", colours from "dif", "amb" and "spc", the
+// texture name from the rest of the "tex1" line, the range value from "min"
+// (version 1; 0 otherwise). Every other value is checked for form only.
+class TextModelReader : public ModelSource {
+public:
+    // start: the bytes already read from the file's beginning. Reads the head
+    // and, in version 3, up to the first triangle, announcing the counts.
+    // Throws ETextModelError "Line N: ..." for a model that breaks its form.
+    TextModelReader(InputFile& file, std::string_view start, const TriangleAnnouncement& announce);
+    ~TextModelReader() override;
+
+    bool ReadTriangle(TModTriangle& triangle) override;
+
+private:
+    class Lines;
+    class Line;
+
+    // The next line that is neither blank nor a comment; what names the
+    // expected line for the message when the file ends.
+    Line NextLine(std::string_view what);
+    void ReadHead();
+    void ReadMeshHead();
+    // Reads mesh heads until a mesh with triangles left or the last mesh.
+    void SkipEmptyMeshes();
+    void Announce(std::uint64_t triangles, const Line& line);
+
+    std::unique_ptr<Lines> lines_;
+    TriangleAnnouncement announce_;
+    int version_ = 0;
+    std::uint32_t trianglesLeftInMesh_ = 0;
+    std::uint32_t meshesLeft_ = 0;
+    std::uint64_t announced_ = 0;
+};
+
+// The single nearest to decimal text such as "1.29758", "-0", "4.76837e-08" or
+// "1e+06" (an optional "-", digits with at most one ".", an optional exponent),
+// ties to even, whatever the locale. Infinity of the text's sign when the
+// value is beyond a single's range; a quiet NaN, which no such text gives,
+// for any other text.
+float NearestSingle(std::string_view text);

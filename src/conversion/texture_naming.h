@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// How a material's texture line "map_Kd ./textures/NAME" names the model's
+// texture. A run asks for each name it meets, and may ask again for one.
+class TextureNaming {
+public:
+    virtual ~TextureNaming() = default;
+    // NAME for the model's texture name, or nullopt for no texture line.
+    virtual std::optional<std::string> TextureFileName(const std::string& texName) = 0;
+};
+
+// texName with its extension changed to "." + extension by the Windows rules
+// (texture names are file content, the same on every host), or unchanged
+// when extension is empty.
+std::string TextureNameWithExtension(std::string_view texName, std::string_view extension);
+
+// Every texture named by its own name with one extension; "tga" is the window's.
+class ExtensionTextureNaming final : public TextureNaming {
+public:
+    // An empty extension keeps the names as they are.
+    explicit ExtensionTextureNaming(std::string extension = "tga") : extension_(std::move(extension)) {}
+    std::optional<std::string> TextureFileName(const std::string& texName) override {
+        return TextureNameWithExtension(texName, extension_);
+    }
+
+private:
+    std::string extension_;
+};

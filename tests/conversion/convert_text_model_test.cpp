@@ -1,0 +1,153 @@
+// ConvertModel over text models: the same bytes as the binary model with the
+// same triangles, and nothing written for a broken one.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "convert_model.h"
+#include "errors.h"
+#include "model_image.h"
+#include "text_model.h"
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+namespace {
+
+struct MaximumsProgress : ConversionProgress {
+    std::vector<std::int32_t> maximums;
+    int steps = 0;
+    void SetMaximum(std::int32_t value) override { maximums.push_back(value); }
+    void Step() override { ++steps; }
+    void ProcessMessages() override {}
+};
+
+class ConvertTextModelTest : public testing::Test {
+protected:
+    fs::path folder = FreshTempFolder("convert-text");
+    fs::path obj = folder / "ant.obj", mtl = folder / "ant.mtl";
+    MaximumsProgress progress;
+
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::uint32_t Convert(const fs::path& model) {
+        progress = {};
+        return ConvertModel(model.string(), obj.string(), mtl.string(), 0, 100, progress);
+    }
+    std::vector<std::string> FolderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// Values whose texts differ from the defaults, all in range.
+std::vector<TriangleSpec> Triangles() {
+    std::vector<TriangleSpec> triangles(3);
+    triangles[1].xyz[0][0] = 1.29758f;
+    triangles[1].xyz[2][2] = -12345.6f;
+    triangles[1].uv[1][1] = 0.0078125f;
+    triangles[1].diffuse[1] = 0.5f;
+    triangles[1].ambient[0] = 1e-07f;
+    triangles[1].specular[2] = 1e+06f;
+    triangles[1].texName = "Tank.BMP";
+    triangles[1].rangeValue = 50;
+    triangles[2].texName = "";
+    triangles[2].rangeValue = 100;
+    return triangles;
+}
+
+}  // namespace
+
+TEST_F(ConvertTextModelTest, TextModelsGiveTheBinaryModelsBytes) {
+    const fs::path binary = folder / "ant.mod";
+    WriteFileBytes(binary, ModelImage(Triangles()));
+    ASSERT_EQ(Convert(binary), 3u);
+    const std::string binaryObj = ReadFileText(obj), binaryMtl = ReadFileText(mtl);
+    EXPECT_THAT(binaryMtl, testing::HasSubstr("map_Kd ./textures/Tank.tga\r\n"));
+
+    for (const int version : {1, 2, 3}) {
+        for (const std::string_view lineEnd : {"\n", "\r\n"}) {
+            SCOPED_TRACE(Cat({"version ", std::to_string(version), lineEnd.size() == 2 ? ", CR LF" : ", LF"}));
+            const fs::path text = folder / "ant.txt";
+            WriteFileText(text, TextModel(version, Triangles(), lineEnd));
+            fs::remove(obj);
+            fs::remove(mtl);
+            EXPECT_EQ(Convert(text), 3u);
+            EXPECT_THAT(progress.maximums, ElementsAre(6));
+            EXPECT_EQ(progress.steps, 6);
+            EXPECT_EQ(ReadFileText(obj), binaryObj);
+            EXPECT_EQ(ReadFileText(mtl), binaryMtl);
+        }
+    }
+}
+
+TEST_F(ConvertTextModelTest, RangeValuesComeFromMinInVersionOneOnly) {
+    std::vector<TriangleSpec> triangles(2);
+    triangles[1].rangeValue = 150;
+    for (const auto& [version, converted] : {std::pair{1, 1u}, std::pair{2, 2u}, std::pair{3, 2u}}) {
+        WriteFileText(folder / "ant.txt", TextModel(version, triangles));
+        EXPECT_EQ(Convert(folder / "ant.txt"), converted) << version;
+    }
+}
+
+TEST_F(ConvertTextModelTest, EachMeshRaisesTheProgressMaximum) {
+    std::string text = "# Colobot text model\n### HEAD\nversion 3\ntotal_meshes 2\n";
+    for (const int count : {1, 2}) {
+        text += Cat({"### MESH\nmesh m\nposition 0 0 0\nrotation 0 0 0\nscale 1 1 1\nparent\ntotal_triangles ",
+                     std::to_string(count), "\n### MESH TRIANGLES\n"});
+        for (int i = 0; i < count; ++i) text += TextTriangle(3, TriangleSpec{});
+    }
+    WriteFileText(folder / "ant.txt", text);
+    EXPECT_EQ(Convert(folder / "ant.txt"), 3u);
+    EXPECT_THAT(progress.maximums, ElementsAre(2, 6));
+    EXPECT_EQ(progress.steps, 6);
+}
+
+TEST_F(ConvertTextModelTest, BrokenTextModelWritesNothing) {
+    std::string text = TextModel(2, Triangles());
+    text.replace(text.rfind("var_tex2 N"), 10, "var_tex2 X");
+    WriteFileText(folder / "ant.txt", text);
+    EXPECT_THAT([&] { Convert(folder / "ant.txt"); },
+                ThrowsMessage<ETextModelError>(StrEq("Line 29: \"Y\" or \"N\" expected after \"var_tex2\"")));
+    EXPECT_THAT(FolderEntries(), ElementsAre("ant.txt"));
+}
+
+TEST_F(ConvertTextModelTest, TextureNamingWritesTheTextureLines) {
+    // Names every texture by a fixed rule and drops the line of "none".
+    struct Naming : TextureNaming {
+        std::optional<std::string> TextureFileName(const std::string& texName) override {
+            if (texName == "none") return std::nullopt;
+            return Cat({"[", texName, "]"});
+        }
+    } naming;
+    std::vector<TriangleSpec> triangles(4);
+    triangles[1].texName = "none";
+    triangles[2].texName = "a long name with blanks.png";
+    WriteFileText(folder / "ant.txt", TextModel(3, triangles));
+    ConvertModel((folder / "ant.txt").string(), obj.string(), mtl.string(), 0, 100, progress, naming);
+    const std::string text = ReadFileText(mtl);
+    std::vector<std::string> lines;
+    for (auto at = text.find("map_Kd"); at != std::string::npos; at = text.find("map_Kd", at + 1))
+        lines.push_back(text.substr(at, text.find("\r\n", at) - at));
+    EXPECT_THAT(lines, ElementsAre("map_Kd ./textures/[tex.bmp]", "map_Kd ./textures/[a long name with blanks.png]",
+                                   "map_Kd ./textures/[tex.bmp]"));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 4 * 5 - 1);  // no line for "none"
+
+    ExtensionTextureNaming png("png"), keep("");
+    const struct {
+        TextureNaming& naming;
+        const char* line;
+    } cases[] = {{png, "map_Kd ./textures/a long name with blanks.png"}, {keep, "map_Kd ./textures/tex.bmp"}};
+    for (const auto& c : cases) {
+        ConvertModel((folder / "ant.txt").string(), obj.string(), mtl.string(), 0, 100, progress, c.naming);
+        EXPECT_THAT(ReadFileText(mtl), testing::HasSubstr(std::string(c.line) + "\r\n"));
+    }
+}
