@@ -20,6 +20,7 @@
 #include "convert_model.h"
 #include "errors.h"
 #include "model_image.h"
+#include "text_model.h"
 
 namespace fs = std::filesystem;
 using testing::StrEq;
@@ -263,4 +264,17 @@ TEST_F(LosslessTest, SignallingNanFailsAsInvalidOperation) {
     TriangleSpec spec;
     spec.normal[0][0] = signalling;
     EXPECT_EQ(Convert({spec}), 1u);
+}
+
+TEST_F(LosslessTest, TextModelsKeepTheirNormalsAndTexturesFollowTheirNaming) {
+    TriangleSpec spec;
+    SetNormals(spec, 0.6f, 0, 0.8f);
+    spec.texName = "ant.png";
+    WriteFileText(model, TextModel(3, {spec}, "\r\n"));
+    ExtensionTextureNaming keepNames("");
+    EXPECT_EQ(ConvertModel(model, obj, mtl, 0, 100, progress, keepNames, {.lossless = true}), 1u);
+    EXPECT_EQ(ReadFileText(obj), Lines({"# .obj file created by velmora by Quillex", "mtllib out.mtl", "o my_ant",
+                                        "v 0 0 0", "vt 0 1", "vn 0.6 0 0.8", "v 1 0 0", "vt 1 1", "v 0 1 0", "vt 0 0",
+                                        "usemtl m0", "f 1/1/1 2/2/1 3/3/1"}));
+    EXPECT_THAT(ReadFileText(mtl), testing::EndsWith("\r\nmap_Kd ./textures/ant.png\r\n"));
 }
