@@ -3,7 +3,10 @@
 // bytes as the conversion wrote, each file flushed to the disk before it takes
 // its name and the folder after. Also reports the process's peak memory.
 //
-// Usage: convert_benchmark [triangles] [folder] [repetitions]
+// With "lossless" after them, times the lossless output against the default
+// one instead, and the peak memory is the lossless output's.
+//
+// Usage: convert_benchmark [triangles] [folder] [repetitions] [lossless]
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -101,6 +104,31 @@ int main(int argc, char** argv) {
 
     SilentProgress progress;
     const auto convert = [&] { ConvertModel(model, obj, mtl, 0, 100, progress); };
+    if (argc > 4 && std::string(argv[4]) == "lossless") {
+        const fs::path losslessObj = folder / "lossless.obj", losslessMtl = folder / "lossless.mtl";
+        const auto lossless = [&] {
+            ExtensionTextureNaming naming;
+            ConvertModel(model, losslessObj, losslessMtl, 0, 100, progress, naming, {.lossless = true});
+        };
+        convert();
+        lossless();
+        Times convertTimes, losslessTimes;
+        for (int i = 0; i < repetitions; ++i) {
+            Time(convert, convertTimes);
+            Time(lossless, losslessTimes);
+        }
+        std::printf("triangles            %u\n", triangles);
+        std::printf("output               default %.1f MB, lossless %.1f MB\n",
+                    static_cast<double>(fs::file_size(obj) + fs::file_size(mtl)) / (1 << 20),
+                    static_cast<double>(fs::file_size(losslessObj) + fs::file_size(losslessMtl)) / (1 << 20));
+        std::printf("default output       %.3f s (median of %d)\n", Median(convertTimes.wall), repetitions);
+        std::printf("lossless output      %.3f s (median of %d)\n", Median(losslessTimes.wall), repetitions);
+        std::printf("ratio                %.2f (target at most 1.5)\n",
+                    Median(losslessTimes.wall) / Median(convertTimes.wall));
+        std::printf("peak memory          %.1f MB\n", PeakMegabytes());
+        fs::remove_all(folder);
+        return 0;
+    }
     convert();  // warm-up; also tells the output size
     const auto objSize = fs::file_size(obj), mtlSize = fs::file_size(mtl);
     const auto floor = [&] {

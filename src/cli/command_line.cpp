@@ -129,6 +129,8 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
         ->type_name("DIR")
         ->check(ExistingFolder());
     app.add_flag("-f,--force", options.force, "Replace existing OBJ files (and images in\ntextures/)");
+    app.add_flag("--lossless", options.lossless,
+                 "Write for editing: exact numbers, normals, shared\nvertices, one material per distinct one");
     app.add_flag("-q,--quiet", options.quiet, "Print errors only");
     app.add_option("MODEL", models, "Colobot model files (.mod or text models), or\nfolders of them")
         ->type_name("MODEL.mod...")

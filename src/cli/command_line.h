@@ -21,6 +21,7 @@ struct CliOptions {
     float upperBound = 100;
     std::string textureExtension = "tga";  // of the map_Kd names; empty keeps the model's own
     std::string texturesDir;               // images to look up and copy; empty: none
+    bool lossless = false;  // the lossless output for editing instead of the window's
     bool force = false;
     bool quiet = false;
 };

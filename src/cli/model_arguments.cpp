@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "file_names.h"
+#include "model_kind.h"
 #include "model_kind.h"
 
 namespace fs = std::filesystem;
@@ -120,11 +120,11 @@ bool MatchesNamePattern(std::string_view name, std::string_view pattern) {
 }
 
 bool IsTextModelFile(const std::string& path) {
-    std::ifstream file(HostPath(path), std::ios::binary);
-    std::string start(kModelKindProbeSize, '\0');
-    file.read(start.data(), static_cast<std::streamsize>(start.size()));
-    start.resize(static_cast<std::size_t>(file.gcount()));
-    return StartsTextModel(start);
+    try {
+        return IsTextModel(path);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::string PathInFolder(const std::string& folder, const std::string& name) {

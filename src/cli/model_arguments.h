@@ -35,8 +35,8 @@ std::vector<ModelEntry> ExpandWildcards(const std::string& pattern);
 // UTF-8 sequence counting as one); ASCII letters compare without case.
 bool MatchesNamePattern(std::string_view name, std::string_view pattern);
 
-// True when the file's first line is "# Colobot text model", ended by LF or
-// CR LF. A file that cannot be read is not one.
+// True when the file is a text model (IsTextModel); a file that cannot be
+// read is not one.
 bool IsTextModelFile(const std::string& path);
 
 // name inside folder, by host path rules; an empty folder is the current one.

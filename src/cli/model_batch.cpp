@@ -151,7 +151,7 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
             TextureNaming& naming = libraryNaming ? static_cast<TextureNaming&>(*libraryNaming) : extensionNaming;
             const std::uint32_t converted =
                 ConvertModel(model, objPath, ChangeFileExt(objPath, ".mtl"), options.lowerBound,
-                             options.upperBound, progress, naming);
+                             options.upperBound, progress, naming, {.lossless = options.lossless});
             if (converted > 0 && libraryNaming)
                 for (const std::string& name : libraryNaming->CopyImages(objPath))
                     if (!options.quiet)

@@ -13,9 +13,8 @@ constexpr std::chrono::milliseconds kRedrawInterval{100};
 // Reading the clock at every step would cost more than the step.
 constexpr int kStepsPerClockCheck = 4096;
 constexpr std::size_t kBarWidth = 24;
-// A model shows at most this share done until its files are written.
+// A model shows at most this share done until its files are in place.
 constexpr double kModelShareBeforeSaved = 0.99;
-constexpr std::string_view kTurningMark = "|/-\\";
 
 }  // namespace
 
@@ -25,8 +24,7 @@ ProgressDisplay::ProgressDisplay(std::ostream* terminal, std::size_t modelCount,
 void ProgressDisplay::StartModel(std::size_t index) {
     modelIndex_ = index;
     triangleCount_ = 0;
-    steps_ = 0;
-    saving_ = false;
+    triangles_ = faces_ = 0;
     if (terminal_) DrawWhenDue();
 }
 
@@ -35,7 +33,9 @@ void ProgressDisplay::SetMaximum(std::int32_t maximum) {
     triangleCount_ = maximum / 2;
 }
 
-void ProgressDisplay::Step() { ++steps_; }
+void ProgressDisplay::Step() { ++triangles_; }
+
+void ProgressDisplay::FaceStep() { ++faces_; }
 
 void ProgressDisplay::ProcessMessages() {
     if (!terminal_ || --stepsUntilCheck_ > 0) return;
@@ -44,7 +44,6 @@ void ProgressDisplay::ProcessMessages() {
 }
 
 void ProgressDisplay::ProcessMessagesWhileSaving() {
-    saving_ = true;
     if (terminal_) DrawWhenDue();
 }
 
@@ -72,12 +71,9 @@ void ProgressDisplay::DrawWhenDue() {
 }
 
 void ProgressDisplay::Draw(bool finished) {
-    // A converted triangle is one step, and its face one more step once all
-    // are converted: the steps count triangles until the files are written,
-    // and then twice the triangles converted.
-    const std::int64_t triangles = saving_ ? steps_ / 2 : std::min(steps_, triangleCount_);
-    const double modelPart =
-        triangleCount_ > 0 ? kModelShareBeforeSaved * double(triangles) / double(triangleCount_) : 0.0;
+    const double modelPart = triangleCount_ > 0 ? kModelShareBeforeSaved * double(triangles_ + faces_) /
+                                                      double(2 * triangleCount_)
+                                                : 0.0;
     const double done = finished ? 1.0
                                  : (double(modelIndex_) + modelPart) /
                                        double(std::max<std::size_t>(modelCount_, 1));
@@ -89,8 +85,7 @@ void ProgressDisplay::Draw(bool finished) {
     line.append(IntegerText(static_cast<std::int64_t>(done * 100))).append("%  model ");
     line.append(IntegerText(static_cast<std::int64_t>(modelIndex_ + 1))).append("/");
     line.append(IntegerText(static_cast<std::int64_t>(modelCount_))).append("  triangles ");
-    line.append(IntegerText(triangles)).append("/").append(IntegerText(triangleCount_));
-    if (saving_ && !finished) line.append("  writing ").append(1, kTurningMark[turns_++ % kTurningMark.size()]);
+    line.append(IntegerText(triangles_)).append("/").append(IntegerText(triangleCount_));
     const std::size_t width = line.size();
     if (width < drawnWidth_) line.append(drawnWidth_ - width, ' ');
     *terminal_ << '\r' << line << std::flush;

@@ -11,9 +11,9 @@
 
 // Progress of a batch: counts what the conversions report and, when given a
 // terminal and once the work has lasted a while, keeps a one-line bar on it:
-// the share of the batch done, models done of all, and the current model's
-// triangles converted of its header's count; while its files are written, a
-// turning mark after "writing".
+// the share of the batch done (a model's triangles converted and faces
+// written, of twice its header's count), models done of all, and the current
+// model's triangles converted of its header's count.
 class ProgressDisplay : public ConversionProgress {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -26,6 +26,7 @@ public:
     void StartModel(std::size_t index);
     void SetMaximum(std::int32_t maximum) override;
     void Step() override;
+    void FaceStep() override;
     void ProcessMessages() override;
     void ProcessMessagesWhileSaving() override;
     // Takes the bar off the terminal so that a message can be printed.
@@ -44,10 +45,8 @@ private:
     std::chrono::steady_clock::time_point start_, lastDraw_;
     std::size_t modelIndex_ = 0;
     std::int64_t triangleCount_ = 0;
-    std::int64_t steps_ = 0;
-    bool saving_ = false;
+    std::int64_t triangles_ = 0, faces_ = 0;
     int stepsUntilCheck_ = 0;
-    std::size_t turns_ = 0;
     std::size_t drawnWidth_ = 0;  // of the bar on the terminal now
     bool shown_ = false;
 };

@@ -11,6 +11,9 @@ public:
     virtual void SetMaximum(std::int32_t maximum) = 0;
     // One triangle converted, or one face written.
     virtual void Step() = 0;
+    // One face written: a Step unless overridden, for callers that count the
+    // two apart.
+    virtual void FaceStep() { Step(); }
     // A chance to handle pending user input, after each step.
     virtual void ProcessMessages() = 0;
     // Another chance before each piece of about a megabyte that the calling

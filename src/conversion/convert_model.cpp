@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "file_names.h"
 #include "file_system.h"
+#include "lossless_writer.h"
 #include "model_source.h"
 #include "mtl_writer.h"
 #include "obj_writer.h"
@@ -36,6 +37,41 @@ void ThrowIfNameHasControlCharacter(const std::string& path) {
         throw EFCreateError(path, "The file name contains a control character");
 }
 
+// Hands each triangle whose range value lies in [lowerBound, upperBound] to
+// convert, in file order, with a step and a chance for messages after each;
+// returns how many.
+template <class Convert>
+std::uint32_t ConvertTrianglesInRange(ModelSource& source, float lowerBound, float upperBound,
+                                      ConversionProgress& progress, Convert convert) {
+    std::uint32_t converted = 0;
+    TModTriangle triangle;
+    while (source.ReadTriangle(triangle)) {
+        if (!InRange(triangle.RangeValue, lowerBound, upperBound)) continue;
+        convert(triangle);
+        ++converted;
+        progress.Step();
+        progress.ProcessMessages();
+    }
+    return converted;
+}
+
+// The lossless output: each converted triangle's lines and face at once.
+std::uint32_t ConvertLossless(ModelSource& source, const InputFile& model, const std::string& modelPath,
+                              const std::string& objPath, const std::string& mtlPath, float lowerBound,
+                              float upperBound, ConversionProgress& progress, TextureNaming& textureNaming) {
+    LosslessWriter writer(modelPath, objPath, mtlPath, model, progress, textureNaming);
+    const std::uint32_t converted =
+        ConvertTrianglesInRange(source, lowerBound, upperBound, progress, [&](const TModTriangle& t) {
+            writer.AddTriangle(t);
+            progress.FaceStep();
+        });
+    if (converted == 0) return 0;
+    ThrowIfNameHasControlCharacter(objPath);
+    ThrowIfNameHasControlCharacter(mtlPath);
+    writer.Save();
+    return converted;
+}
+
 }  // namespace
 
 std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
@@ -47,7 +83,8 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
 
 std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
                            const std::string& mtlPath, float lowerBound, float upperBound,
-                           ConversionProgress& progress, TextureNaming& textureNaming) {
+                           ConversionProgress& progress, TextureNaming& textureNaming,
+                           const ConversionOptions& options) {
     // Saving the MTL over the OBJ just written would lose the OBJ.
     if (PathsNameSameFile(objPath, mtlPath))
         throw EFCreateError(mtlPath, "The OBJ file and the MTL file would be the same file");
@@ -56,6 +93,9 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
     // A binary model announces its count once; a text model's meshes add theirs as they come.
     const auto source = OpenModelSource(
         model, [&progress](std::uint32_t triangleCount) { progress.SetMaximum(ProgressMaximum(triangleCount)); });
+    if (options.lossless)
+        return ConvertLossless(*source, model, modelPath, objPath, mtlPath, lowerBound, upperBound, progress,
+                               textureNaming);
 
     // The outputs are written as their text is made; failures to create or
     // write them wait for their saves, so that errors of the model come first.
@@ -63,23 +103,18 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
     MtlWriter mtl(mtlPath, model, progress, textureNaming);
 
     // Each converted triangle: its vertices, its material.
-    std::uint32_t converted = 0;
-    TModTriangle triangle;
-    while (source->ReadTriangle(triangle)) {
-        if (!InRange(triangle.RangeValue, lowerBound, upperBound)) continue;
-        obj.AddTriangle(triangle);
-        mtl.AddMaterial(triangle);
-        ++converted;
-        progress.Step();
-        progress.ProcessMessages();
-    }
+    const std::uint32_t converted =
+        ConvertTrianglesInRange(*source, lowerBound, upperBound, progress, [&](const TModTriangle& t) {
+            obj.AddTriangle(t);
+            mtl.AddMaterial(t);
+        });
     // Nothing is saved: the writers remove what they wrote.
     if (converted == 0) return 0;
 
     // Then a material use and a face per converted triangle.
     for (std::uint32_t d = 0; d < converted; ++d) {
         obj.AddFace();
-        progress.Step();
+        progress.FaceStep();
         progress.ProcessMessages();
     }
 

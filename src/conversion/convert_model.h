@@ -6,6 +6,12 @@
 #include "conversion_progress.h"
 #include "texture_naming.h"
 
+// How the output is written.
+struct ConversionOptions {
+    // The window's output (false) or LosslessWriter's, for editing.
+    bool lossless = false;
+};
+
 // Converts the triangles of the model, binary or text (model_kind.h), whose
 // range value lies in [lowerBound, upperBound] into an OBJ file and its MTL
 // library; returns how many were converted. Nothing is written when that is 0.
@@ -18,7 +24,8 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
                            ConversionProgress& progress);
 
 // The same, with the MTL file's texture lines named by textureNaming instead
-// of "./textures/NAME.tga".
+// of "./textures/NAME.tga", and written as options say.
 std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
                            const std::string& mtlPath, float lowerBound, float upperBound,
-                           ConversionProgress& progress, TextureNaming& textureNaming);
+                           ConversionProgress& progress, TextureNaming& textureNaming,
+                           const ConversionOptions& options = {});

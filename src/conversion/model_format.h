@@ -17,7 +17,7 @@ struct TModHeader {
 };
 
 // Vertex, 40 bytes: X, Y, Z at 0, 4, 8; normal NX, NY, NZ at 12, 16, 20;
-// U, V at 24, 28. The normal is read but not written to the OBJ.
+// U, V at 24, 28. Only the lossless output writes the normal.
 struct TModVertex {
     float X = 0, Y = 0, Z = 0;
     float U = 0, V = 0;

@@ -13,13 +13,6 @@ constexpr std::string_view kObjHeader = "# .obj file created by velmora by Quill
 // it; 8 more for "f " and the LF, with room to spare.
 constexpr std::size_t kFaceRoom = 32 + 6 * 21 + 8;
 
-// 1 - v rounded to a single. Double arithmetic gives the same single as
-// extended precision for every non-NaN v.
-float OneMinus(float v) {
-    if (IsSignallingNan(v)) throw EInvalidOp();
-    return static_cast<float>(1.0 - static_cast<double>(v));
-}
-
 
 
 // "usemtl m<d>" and "f a/a b/b c/c" with a = 3d + 1, b = a + 1, c = a + 2;
@@ -40,6 +33,12 @@ char* WriteFace(char* out, DecimalCounter& material, DecimalCounter& index) {
 }
 
 }  // namespace
+
+// Double arithmetic gives the same single as extended precision for every non-NaN v.
+float OneMinus(float v) {
+    if (IsSignallingNan(v)) throw EInvalidOp();
+    return static_cast<float>(1.0 - static_cast<double>(v));
+}
 
 void AddVertexLines(std::span<const TModVertex, 3> vertices, TextBuffer& obj, NumberTextCache& textureNumbers) {
     for (const TModVertex& vertex : vertices) {

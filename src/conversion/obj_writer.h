@@ -13,6 +13,10 @@
 #include "text_buffer.h"
 #include "vertex_text_worker.h"
 
+// 1 - v rounded to a single, as "vt" lines hold it. Throws EInvalidOp for a
+// signalling NaN.
+float OneMinus(float v);
+
 // "v X Y Z" and "vt U 1-V" for each of the three vertices, the texture
 // coordinates' texts through textureNumbers. Throws EInvalidOp for a signalling NaN.
 void AddVertexLines(std::span<const TModVertex, 3> vertices, TextBuffer& obj, NumberTextCache& textureNumbers);

@@ -56,13 +56,14 @@ TEST_F(ProgressDisplayTest, LargeModelMovesTheBarWhileItRuns) {
     Convert(progress, 50000, 1ms);
     const std::string text = terminal.str();
     EXPECT_GT(std::count(text.begin(), text.end(), '\r'), 10);
-    // The clock is read at the first step and every 4096th after it; a model
-    // fills 99 % of its share before its files are written.
+    // The clock is read at the first step and every 4096th after it; the
+    // triangles fill half a model's share, its faces the other half, and a
+    // model fills 99 % of its share before its files are in place.
     EXPECT_EQ(text.substr(text.rfind('\r') + 1),
-              "[###########.............] 48%  model 1/1  triangles 49153/100000");
+              "[#####...................] 24%  model 1/1  triangles 49153/100000");
 }
 
-TEST_F(ProgressDisplayTest, WritingKeepsTheBarTurningAndTheEndShowsAll) {
+TEST_F(ProgressDisplayTest, FacesMoveTheBarAndTheEndShowsAll) {
     ProgressDisplay quick(&terminal, 1, Clock());
     quick.StartModel(0);
     quick.Finish();
@@ -72,17 +73,18 @@ TEST_F(ProgressDisplayTest, WritingKeepsTheBarTurningAndTheEndShowsAll) {
     now = start + 1s;
     progress.StartModel(1);
     progress.SetMaximum(200);
-    Convert(progress, 80, 0ms);  // 40 of 100 triangles in range, then their 40 faces
-    for (int piece = 0; piece < 3; ++piece) {
-        now += 100ms;
-        progress.ProcessMessagesWhileSaving();
+    Convert(progress, 40, 0ms);  // 40 of 100 triangles in range
+    for (int face = 0; face < 40; ++face) {
+        progress.FaceStep();
+        progress.ProcessMessages();
     }
-    const std::string frame = "\r[################........] 69%  model 2/2  triangles 40/100  writing ";
-    EXPECT_THAT(terminal.str(), testing::EndsWith(frame + "|" + frame + "/" + frame + "-"));
+    now += 100ms;
+    progress.ProcessMessagesWhileSaving();  // a piece of output about to be written
+    const std::string text = terminal.str();
+    EXPECT_EQ(text.substr(text.rfind('\r')), "\r[################........] 69%  model 2/2  triangles 40/100");
     terminal.str("");
     progress.Finish();
-    EXPECT_EQ(terminal.str(), "\r[########################] 100%  model 2/2  triangles 40/100" +
-                                  std::string(10, ' ') + "\n");
+    EXPECT_EQ(terminal.str(), "\r[########################] 100%  model 2/2  triangles 40/100\n");
 }
 
 TEST_F(ProgressDisplayTest, NothingIsDrawnWithoutATerminal) {

@@ -224,7 +224,7 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_THAT(help.err, IsEmpty());
     EXPECT_THAT(help.out, HasSubstr("Usage: velmora-cli [OPTIONS] MODEL..."));
     for (const char* option : {"-o,--output FILE.obj", "-d,--out-dir DIR", "-r,--range LO HI",
-                               "-f,--force", "-q,--quiet", "-h,--help", "--version"})
+                               "-f,--force", "--lossless", "-q,--quiet", "-h,--help", "--version"})
         EXPECT_THAT(help.out, HasSubstr(option));
 
     const CliRun version = Run({"--version"});
@@ -553,6 +553,24 @@ TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
               "velmora-cli: \\x7f\\xc2\\x9b2J\xc2\xa0.mod: File not found\n");  // no-break space is kept
 }
 #endif
+
+TEST_F(CliTest, LosslessOutputNamesEachObjectAfterItsModel) {
+    WriteModel("models/ant 1.mod", ModelImage({Triangle(0), Triangle(0)}));
+    WriteModel("models/b.mod", ModelImage({Triangle(0)}));
+    fs::create_directories(folder / "out");
+    const CliRun run = Run({"--lossless", "-d", "out", "models"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_THAT(run.err, IsEmpty());
+    EXPECT_EQ(run.out, "Models converted: 2, nothing in range: 0, failed: 0. Triangles written: 3.\n");
+    // The two triangles share their lines and their material.
+    EXPECT_EQ(Text("out/ant 1.obj"), Lines({"# .obj file created by velmora by Quillex", "mtllib ant 1.mtl",
+                                            "o ant_1", "v 0 0 0", "vt 0 1", "vn 0 0 -1", "v 1 0 0", "vt 1 1",
+                                            "v 0 1 0", "vt 0 0", "usemtl m0", "f 1/1/1 2/2/1 3/3/1",
+                                            "f 1/1/1 2/2/1 3/3/1"}));
+    EXPECT_THAT(Text("out/b.obj"), HasSubstr("\r\no b\r\n"));
+    EXPECT_THAT(Text("out/b.mtl"), testing::EndsWith("\r\nnewmtl m0\r\nKa 0.2 0.2 0.2\r\nKd 0.8 0.8 0.8\r\n"
+                                                     "Ks 0 0 0\r\nmap_Kd ./textures/tex.tga\r\n"));
+}
 
 TEST_F(CliTest, TextModelsConvertAndNameTheBrokenLine) {
     fs::create_directories(folder / "models");

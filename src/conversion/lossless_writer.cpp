@@ -1,0 +1,288 @@
+#include "lossless_writer.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "errors.h"
+#include "file_names.h"
+#include "line_writing.h"
+#include "number_text.h"
+#include "obj_writer.h"
+#include "text_buffer.h"
+
+namespace {
+
+constexpr std::string_view kObjHeader = "# .obj file created by velmora by Quillex";
+constexpr std::string_view kMtlHeader = "# .mtl file created by velmora by Quillex";
+constexpr std::string_view kTextureFolder = "map_Kd ./textures/";
+// The longest shortest text of a single: "-1.17549435e-38".
+constexpr std::size_t kShortestRoom = 16;
+constexpr std::size_t kLineRoom = 8 + 3 * (kShortestRoom + 1) + 2;
+// "f" and three corners of three indices of at most 10 digits.
+constexpr std::size_t kFaceRoom = 2 + 3 * (3 * 11) + 2;
+
+// The shortest decimal text that reads back as value; non-numbers as the
+// window's output writes them.
+char* WriteShortest(char* out, float value) {
+    if (IsSignallingNan(value)) throw EInvalidOp();
+    if (std::isnan(value)) return WriteText(out, "NAN");
+    if (std::isinf(value)) return WriteText(out, value < 0 ? "-INF" : "INF");
+    return std::to_chars(out, out + kShortestRoom, value).ptr;
+}
+
+// Bits that decide a number's text: every quiet NaN writes the same. Throws
+// EInvalidOp for a signalling NaN, as the window's output does.
+std::uint32_t TextBits(float value) {
+    if (IsSignallingNan(value)) throw EInvalidOp();
+    return std::isnan(value) ? 0x7FC00000u : std::bit_cast<std::uint32_t>(value);
+}
+
+struct LineKey {
+    std::uint32_t a = 0, b = 0, c = 0;
+    bool operator==(const LineKey&) const = default;
+};
+
+// The index (from 1) of each distinct line, by the bits of its numbers: an
+// open-addressing table, kept at most half full. Big tables are read at
+// random, so callers prefetch a triangle's slots before they look them up.
+class LineIndex {
+public:
+    // Brings key's first slot towards the cache.
+    void Prefetch(const LineKey& key) const {
+#if defined(__GNUC__)
+        if (capacity_ > 0) __builtin_prefetch(&slots_[Hash(key) & (capacity_ - 1)]);
+#else
+        (void)key;
+#endif
+    }
+
+    // key's index; added tells whether the line is new.
+    std::uint32_t Find(const LineKey& key, bool& added) {
+        if (2 * (std::size_t{count_} + 1) > capacity_) Grow();
+        const std::size_t mask = capacity_ - 1;
+        for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.index == 0) {
+                slot = {key, ++count_};
+                added = true;
+                return slot.index;
+            }
+            if (slot.key == key) {
+                added = false;
+                return slot.index;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        LineKey key;
+        std::uint32_t index = 0;  // 0: empty
+    };
+    static constexpr std::size_t kFirstCapacity = 1024;
+
+    // splitmix64's finaliser: every bit of the key reaches the low bits that pick the slot.
+    static std::size_t Hash(const LineKey& key) {
+        std::uint64_t h = (std::uint64_t{key.a} | std::uint64_t{key.b} << 32) ^ key.c * 0x9E3779B97F4A7C15u;
+        h ^= h >> 30;
+        h *= 0xBF58476D1CE4E5B9u;
+        h ^= h >> 27;
+        h *= 0x94D049BB133111EBu;
+        return static_cast<std::size_t>(h ^ h >> 31);
+    }
+
+    void Grow() {
+        std::vector<Slot> slots(std::max(kFirstCapacity, 2 * slots_.size()));
+        const std::size_t mask = slots.size() - 1;
+        for (const Slot& slot : slots_) {
+            if (slot.index == 0) continue;
+            std::size_t i = Hash(slot.key) & mask;
+            while (slots[i].index != 0) i = (i + 1) & mask;
+            slots[i] = slot;
+        }
+        slots_.swap(slots);
+        capacity_ = slots_.size();
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t capacity_ = 0;  // a power of two
+    std::uint32_t count_ = 0;
+};
+
+bool IsFinite(const TModVertex& v) { return std::isfinite(v.NX) && std::isfinite(v.NY) && std::isfinite(v.NZ); }
+
+// The unit normal of the triangle's positions, by the right-hand rule;
+// 0 0 1 when they span no area.
+LineKey FaceNormal(const TModVertex (&v)[3]) {
+    const double e1[3] = {double(v[1].X) - v[0].X, double(v[1].Y) - v[0].Y, double(v[1].Z) - v[0].Z};
+    const double e2[3] = {double(v[2].X) - v[0].X, double(v[2].Y) - v[0].Y, double(v[2].Z) - v[0].Z};
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > 0) || !std::isfinite(length)) return {0, 0, std::bit_cast<std::uint32_t>(1.0f)};
+    // Adding 0 makes a zero positive: its sign says nothing here and would
+    // only keep the line from being shared.
+    const auto unit = [&](int i) { return std::bit_cast<std::uint32_t>(float(n[i] / length) + 0.0f); };
+    return {unit(0), unit(1), unit(2)};
+}
+
+// The model's file name without extension, as an OBJ name can hold it.
+std::string ObjectName(const std::string& modelPath) {
+    std::string name = ChangeFileExt(ExtractFileName(modelPath), "");
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F || c == '#') c = '_';
+    return name.empty() ? "_" : name;
+}
+
+}  // namespace
+
+struct LosslessWriter::State {
+    State(const std::string& objPath, const std::string& mtlPath, const InputFile& openModel,
+          ConversionProgress& progress, TextureNaming& naming)
+        : textureNaming(naming),
+          objFile(objPath, openModel),
+          mtlFile(mtlPath, openModel),
+          obj([this, &progress](std::string_view piece) {
+              progress.ProcessMessagesWhileSaving();
+              objFile.Write(piece);
+          }),
+          mtl([this, &progress](std::string_view piece) {
+              progress.ProcessMessagesWhileSaving();
+              mtlFile.Write(piece);
+          }) {}
+
+    // A line of numbers, given by their bits.
+    void AddLine(std::string_view keyword, const LineKey& key, int numbers) {
+        char* out = WriteKeyword(obj.Reserve(kLineRoom), keyword);
+        const std::uint32_t bits[3] = {key.a, key.b, key.c};
+        for (int i = 0; i < numbers; ++i) {
+            if (i > 0) *out++ = ' ';
+            out = WriteShortest(out, std::bit_cast<float>(bits[i]));
+        }
+        obj.Commit(WriteLineEnd(out));
+    }
+
+    void AddColorLine(std::string_view keyword, const TModColor& color) {
+        char* out = WriteKeyword(mtl.Reserve(kLineRoom), keyword);
+        out = WriteShortest(out, color.R);
+        *out++ = ' ';
+        out = WriteShortest(out, color.G);
+        *out++ = ' ';
+        out = WriteShortest(out, color.B);
+        mtl.Commit(WriteLineEnd(out));
+    }
+
+    // The material's index, its MTL lines written when it is new.
+    std::uint32_t Material(const TModTriangle& triangle) {
+        const TModColor* colors[3] = {&triangle.Ambient, &triangle.Diffuse, &triangle.Specular};
+        const std::string& texName = triangle.TexName;
+        std::string& key = materialKey;
+        key.clear();
+        for (const TModColor* color : colors)
+            for (float value : {color->R, color->G, color->B}) {
+                const std::uint32_t bits = TextBits(value);
+                key.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+            }
+        key += texName;
+        const auto [entry, added] = materials.try_emplace(key, static_cast<std::uint32_t>(materials.size()));
+        if (!added) return entry->second;
+
+        char* out = WriteKeyword(mtl.Reserve(kLineRoom), "newmtl m");
+        mtl.Commit(WriteLineEnd(WriteIntegerText(out, entry->second)));
+        AddColorLine("Ka ", triangle.Ambient);
+        AddColorLine("Kd ", triangle.Diffuse);
+        AddColorLine("Ks ", triangle.Specular);
+        if (!texName.empty())
+            if (const std::optional<std::string> fileName = textureNaming.TextureFileName(texName)) {
+                mtl.Append(kTextureFolder);
+                mtl.AppendLine(*fileName);
+            }
+        return entry->second;
+    }
+
+    TextureNaming& textureNaming;
+    OutputFile objFile, mtlFile;
+    TextBuffer obj, mtl;
+    LineIndex positions, textureCoordinates, normals;
+    std::unordered_map<std::string, std::uint32_t> materials;
+    std::string materialKey;  // reused, for its capacity
+    std::int64_t currentMaterial = -1;
+};
+
+LosslessWriter::LosslessWriter(const std::string& modelPath, const std::string& objPath,
+                               const std::string& mtlPath, const InputFile& openModel,
+                               ConversionProgress& progress, TextureNaming& textureNaming)
+    : state_(std::make_unique<State>(objPath, mtlPath, openModel, progress, textureNaming)) {
+    state_->obj.AppendLine(kObjHeader);
+    state_->obj.Append("mtllib ");
+    state_->obj.AppendLine(ExtractFileName(mtlPath));
+    state_->obj.Append("o ");
+    state_->obj.AppendLine(ObjectName(modelPath));
+    state_->mtl.AppendLine(kMtlHeader);
+}
+
+LosslessWriter::~LosslessWriter() = default;
+
+void LosslessWriter::AddTriangle(const TModTriangle& triangle) {
+    State& s = *state_;
+    const std::uint32_t material = s.Material(triangle);
+
+    // The lines' keys first, so that their slots load side by side.
+    LineKey keys[3][3];
+    bool faceNormalKnown = false;
+    LineKey faceNormal;
+    for (int i = 0; i < 3; ++i) {
+        const TModVertex& v = triangle.Vertices[i];
+        keys[i][0] = {TextBits(v.X), TextBits(v.Y), TextBits(v.Z)};
+        keys[i][1] = {TextBits(v.U), TextBits(OneMinus(v.V)), 0};
+        if (IsFinite(v)) {
+            keys[i][2] = {TextBits(v.NX), TextBits(v.NY), TextBits(v.NZ)};
+        } else {
+            if (!faceNormalKnown) faceNormal = FaceNormal(triangle.Vertices);
+            faceNormalKnown = true;
+            keys[i][2] = faceNormal;
+        }
+        s.positions.Prefetch(keys[i][0]);
+        s.textureCoordinates.Prefetch(keys[i][1]);
+        s.normals.Prefetch(keys[i][2]);
+    }
+
+    std::uint32_t corners[3][3];
+    for (int i = 0; i < 3; ++i) {
+        bool added = false;
+        corners[i][0] = s.positions.Find(keys[i][0], added);
+        if (added) s.AddLine("v ", keys[i][0], 3);
+        corners[i][1] = s.textureCoordinates.Find(keys[i][1], added);
+        if (added) s.AddLine("vt ", keys[i][1], 2);
+        corners[i][2] = s.normals.Find(keys[i][2], added);
+        if (added) s.AddLine("vn ", keys[i][2], 3);
+    }
+
+    if (material != s.currentMaterial) {
+        s.currentMaterial = material;
+        char* out = WriteKeyword(s.obj.Reserve(kLineRoom), "usemtl m");
+        s.obj.Commit(WriteLineEnd(WriteIntegerText(out, material)));
+    }
+    char* out = WriteKeyword(s.obj.Reserve(kFaceRoom), "f");
+    for (const auto& corner : corners) {
+        *out++ = ' ';
+        out = WriteIntegerText(out, corner[0]);
+        *out++ = '/';
+        out = WriteIntegerText(out, corner[1]);
+        *out++ = '/';
+        out = WriteIntegerText(out, corner[2]);
+    }
+    s.obj.Commit(WriteLineEnd(out));
+}
+
+void LosslessWriter::Save() {
+    state_->obj.Flush();
+    state_->mtl.Flush();
+    state_->objFile.Commit();
+    state_->mtlFile.Commit();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "conversion_progress.h"
+#include "file_system.h"
+#include "model_format.h"
+#include "texture_naming.h"
+
+// Writes an OBJ file and its MTL library that keep everything a model holds,
+// for editing, as the text is made. Every number is the shortest decimal text
+// that reads back as the same single ("INF", "-INF", "NAN" as in the window's
+// output); "vt" holds U and the single 1 - V. Identical "v", "vt" and "vn"
+// lines are written once and shared by index ("f v/vt/vn"); a normal that is
+// not finite is replaced by the triangle's unit normal (0 0 1 when it has
+// none). One material per distinct ambient, diffuse, specular and texture
+// name, "m0", "m1", ... in order of first use, "usemtl" where it changes; an
+// empty texture name, or one textureNaming names none for, gets no "map_Kd" line. The object is "o NAME", NAME the
+// model's file name without extension, blanks, controls and "#" made "_".
+// Memory grows with the distinct lines, not with the text.
+class LosslessWriter {
+public:
+    // The progress is offered messages before each piece written.
+    LosslessWriter(const std::string& modelPath, const std::string& objPath, const std::string& mtlPath,
+                   const InputFile& openModel, ConversionProgress& progress, TextureNaming& textureNaming);
+    ~LosslessWriter();
+
+    // The triangle's lines and its face. Throws EInvalidOp for a signalling
+    // NaN among its positions, texture coordinates and colours.
+    void AddTriangle(const TModTriangle& triangle);
+    // Writes the rest and puts both files in place: throws what OutputFile::Commit throws.
+    void Save();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};

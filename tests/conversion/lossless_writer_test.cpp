@@ -1,0 +1,280 @@
+// The lossless output, through ConvertModel.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <functional>
+#include <limits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "convert_model.h"
+#include "errors.h"
+#include "model_image.h"
+#include "text_model.h"
+
+namespace fs = std::filesystem;
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+namespace {
+
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+std::string Lines(std::initializer_list<const char*> lines) {
+    std::string text;
+    for (const char* line : lines) text.append(line).append("\r\n");
+    return text;
+}
+
+class LosslessTest : public testing::Test {
+protected:
+    fs::path folder = FreshTempFolder("lossless");
+    std::string model = (folder / "my ant.mod").string();
+    std::string obj = (folder / "out.obj").string();
+    std::string mtl = (folder / "out.mtl").string();
+    SilentProgress progress;
+
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::uint32_t Convert(const std::vector<TriangleSpec>& records) {
+        WriteFileBytes(model, ModelImage(records));
+        ExtensionTextureNaming naming;
+        return ConvertModel(model, obj, mtl, 0, 100, progress, naming, {.lossless = true});
+    }
+};
+
+void SetNormals(TriangleSpec& spec, float x, float y, float z) {
+    for (auto& normal : spec.normal) normal[0] = x, normal[1] = y, normal[2] = z;
+}
+
+// Numbers of an OBJ or MTL line after its keyword, read back as singles.
+std::vector<float> Numbers(const std::string& line) {
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    std::vector<float> numbers;
+    while (in >> word) numbers.push_back(std::strtof(word.c_str(), nullptr));
+    return numbers;
+}
+
+std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+}  // namespace
+
+TEST_F(LosslessTest, SharesLinesAndMaterialsAndReplacesNormalsThatAreNoNumbers) {
+    TriangleSpec first;  // (0 0 0) (1 0 0) (0 1 0), normals 0 0 -1, texture tex.bmp
+    TriangleSpec second = first;
+    second.xyz[0][0] = 1, second.xyz[0][1] = 0;
+    second.xyz[1][0] = 0, second.xyz[1][1] = 1;
+    second.xyz[2][0] = 113.35f, second.xyz[2][1] = 0.1f, second.xyz[2][2] = -0.0f;
+    second.uv[0][0] = 1, second.uv[0][1] = 0;
+    second.uv[1][0] = 0, second.uv[1][1] = 1;
+    second.uv[2][0] = 0.25f, second.uv[2][1] = 0.75f;
+    second.normal[2][0] = kNan;  // the face normal, -0 0 -1 by the numbers, is that of the others
+    second.diffuse[0] = 0.5f, second.diffuse[1] = 0.25f, second.diffuse[2] = 1;
+    second.texName = "";
+    TriangleSpec third = first;  // back to the first material
+    third.xyz[1][0] = 0, third.xyz[1][2] = 1;
+    third.xyz[2][0] = 1, third.xyz[2][1] = 0;
+    SetNormals(third, kNan, kNan, kNan);  // 0 1 0 from (0 0 0) (0 0 1) (1 0 0)
+    TriangleSpec fourth = first;  // no area, so no face normal: 0 0 1
+    for (auto& position : fourth.xyz) position[0] = FloatFromBits(1), position[1] = 2, position[2] = 2;
+    for (auto& uv : fourth.uv) uv[0] = 0.5f, uv[1] = 0.5f;
+    SetNormals(fourth, kInf, 0, 0);
+
+    EXPECT_EQ(Convert({first, second, third, fourth}), 4u);
+    EXPECT_EQ(ReadFileText(obj), Lines({
+                                     "# .obj file created by velmora by Quillex",
+                                     "mtllib out.mtl",
+                                     "o my_ant",
+                                     "v 0 0 0",
+                                     "vt 0 1",
+                                     "vn 0 0 -1",
+                                     "v 1 0 0",
+                                     "vt 1 1",
+                                     "v 0 1 0",
+                                     "vt 0 0",
+                                     "usemtl m0",
+                                     "f 1/1/1 2/2/1 3/3/1",
+                                     "v 113.35 0.1 -0",
+                                     "vt 0.25 0.25",
+                                     "usemtl m1",
+                                     "f 2/2/1 3/3/1 4/4/1",
+                                     "vn 0 1 0",
+                                     "v 0 0 1",
+                                     "usemtl m0",
+                                     "f 1/1/2 5/2/2 2/3/2",
+                                     "v 1e-45 2 2",
+                                     "vt 0.5 0.5",
+                                     "vn 0 0 1",
+                                     "f 6/5/3 6/5/3 6/5/3",
+                                 }));
+    EXPECT_EQ(ReadFileText(mtl), Lines({
+                                     "# .mtl file created by velmora by Quillex",
+                                     "newmtl m0",
+                                     "Ka 0.2 0.2 0.2",
+                                     "Kd 0.8 0.8 0.8",
+                                     "Ks 0 0 0",
+                                     "map_Kd ./textures/tex.tga",
+                                     "newmtl m1",
+                                     "Ka 0.2 0.2 0.2",
+                                     "Kd 0.5 0.25 1",
+                                     "Ks 0 0 0",
+                                 }));
+}
+
+// A model drawn from small pools of values, so that lines and materials
+// repeat, read back from the output face by face to the exact bits.
+TEST_F(LosslessTest, NumbersReadBackToTheirBits) {
+    std::mt19937 random(7);
+    const auto anyFinite = [&] {
+        float value;
+        do value = FloatFromBits(static_cast<std::uint32_t>(random()));
+        while (!std::isfinite(value));
+        return value;
+    };
+    std::vector<std::array<float, 3>> points(50), directions(20);
+    for (auto* pool : {&points, &directions})
+        for (auto& triple : *pool)
+            for (float& value : triple) value = anyFinite();
+    std::vector<float> us(40);
+    for (float& u : us) u = anyFinite();
+    const struct {
+        const char* texName;
+        const char* textureLine;
+    } textures[] = {{"a.bmp", "./textures/a.tga"}, {"b", "./textures/b.tga"},
+                    {"long_texture_nam", "./textures/long_texture_nam.tga"}};
+
+    std::vector<TriangleSpec> records(3000);
+    std::vector<int> materials;  // of the converted triangles
+    for (TriangleSpec& spec : records) {
+        for (int v = 0; v < 3; ++v) {
+            const auto& point = points[random() % points.size()];
+            const auto& direction = directions[random() % directions.size()];
+            for (int c = 0; c < 3; ++c) spec.xyz[v][c] = point[c], spec.normal[v][c] = direction[c];
+            spec.uv[v][0] = us[random() % us.size()];
+            spec.uv[v][1] = float(int(random() % 16) - 8) / 4;  // 1 - V is exact
+        }
+        const int material = static_cast<int>(random() % 6);
+        for (float* color : {spec.ambient, spec.diffuse, spec.specular})
+            for (int c = 0; c < 3; ++c) color[c] = us[(material * 5 + c) % us.size()];
+        spec.texName = textures[material % 3].texName;
+        spec.rangeValue = float(random() % 150);  // a third out of range
+        if (spec.rangeValue <= 100) materials.push_back(material);
+    }
+    ASSERT_EQ(Convert(records), materials.size());
+
+    std::map<std::string, std::vector<float>> materialColors;
+    std::map<std::string, std::string> materialTextures;
+    std::string current, line;
+    std::istringstream mtlText(ReadFileText(mtl));
+    while (std::getline(mtlText, line)) {
+        line.pop_back();  // CR
+        if (line.starts_with("newmtl ")) current = line.substr(7);
+        if (line.starts_with("K")) {
+            const std::vector<float> numbers = Numbers(line);
+            materialColors[current].insert(materialColors[current].end(), numbers.begin(), numbers.end());
+        }
+        if (line.starts_with("map_Kd ")) materialTextures[current] = line.substr(7);
+    }
+    EXPECT_EQ(materialColors.size(), 6u);
+
+    std::vector<std::vector<float>> positions, uvs, normals;
+    std::set<std::string> vertexLines;
+    std::size_t face = 0, converted = 0, materialUses = 0;
+    std::istringstream objText(ReadFileText(obj));
+    while (std::getline(objText, line)) {
+        line.pop_back();
+        if (line.starts_with("v ")) positions.push_back(Numbers(line));
+        if (line.starts_with("vt ")) uvs.push_back(Numbers(line));
+        if (line.starts_with("vn ")) normals.push_back(Numbers(line));
+        if (line.starts_with("v")) {
+            EXPECT_TRUE(vertexLines.insert(line).second) << "repeated: " << line;
+        }
+        if (line.starts_with("usemtl ")) {
+            EXPECT_NE(line.substr(7), current) << "a material used again where it is in use";
+            current = line.substr(7);
+            ++materialUses;
+        }
+        if (!line.starts_with("f ")) continue;
+
+        while (records[face].rangeValue > 100) ++face;
+        const TriangleSpec& spec = records[face++];
+        ++converted;
+        std::istringstream corners(line.substr(2));
+        for (int v = 0; v < 3; ++v) {
+            std::size_t p = 0, t = 0, n = 0;
+            char slash;
+            corners >> p >> slash >> t >> slash >> n;
+            ASSERT_TRUE(p - 1 < positions.size() && t - 1 < uvs.size() && n - 1 < normals.size()) << line;
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(Bits(positions[p - 1][c]), Bits(spec.xyz[v][c])) << line;
+                EXPECT_EQ(Bits(normals[n - 1][c]), Bits(spec.normal[v][c])) << line;
+            }
+            EXPECT_EQ(Bits(uvs[t - 1][0]), Bits(spec.uv[v][0])) << line;
+            EXPECT_EQ(uvs[t - 1][1], 1 - spec.uv[v][1]) << line;
+        }
+        const std::vector<float>& colors = materialColors[current];
+        ASSERT_EQ(colors.size(), 9u) << current;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(Bits(colors[c]), Bits(spec.ambient[c]));
+            EXPECT_EQ(Bits(colors[3 + c]), Bits(spec.diffuse[c]));
+            EXPECT_EQ(Bits(colors[6 + c]), Bits(spec.specular[c]));
+        }
+        EXPECT_EQ(materialTextures[current], textures[materials[converted - 1] % 3].textureLine);
+    }
+    EXPECT_EQ(converted, materials.size());
+    std::size_t changes = 0;
+    for (std::size_t i = 0; i < materials.size(); ++i) changes += i == 0 || materials[i] != materials[i - 1];
+    EXPECT_EQ(materialUses, changes);
+    // Every distinct value of the pools is written once.
+    EXPECT_EQ(positions.size(), points.size());
+    EXPECT_EQ(normals.size(), directions.size());
+    EXPECT_EQ(uvs.size(), us.size() * 16);
+}
+
+TEST_F(LosslessTest, SignallingNanFailsAsInvalidOperation) {
+    const float signalling = FloatFromBits(0x7fa00000);
+    std::vector<std::function<void(TriangleSpec&)>> spoilers = {
+        [&](TriangleSpec& s) { s.xyz[1][2] = signalling; },
+        [&](TriangleSpec& s) { s.uv[2][0] = signalling; },
+        [&](TriangleSpec& s) { s.uv[2][1] = signalling; },
+        [&](TriangleSpec& s) { s.ambient[1] = signalling; },
+    };
+    for (const auto& spoil : spoilers) {
+        TriangleSpec spec;
+        spoil(spec);
+        EXPECT_THAT([&] { Convert({TriangleSpec{}, spec}); },
+                    ThrowsMessage<EInvalidOp>(StrEq("Invalid floating point operation")));
+        EXPECT_FALSE(fs::exists(obj));
+        EXPECT_FALSE(fs::exists(mtl));
+    }
+    // A signalling NaN normal is a normal that is no number: replaced.
+    TriangleSpec spec;
+    spec.normal[0][0] = signalling;
+    EXPECT_EQ(Convert({spec}), 1u);
+}
+
+TEST_F(LosslessTest, TextModelsKeepTheirNormalsAndTexturesFollowTheirNaming) {
+    TriangleSpec spec;
+    SetNormals(spec, 0.6f, 0, 0.8f);
+    spec.texName = "ant.png";
+    WriteFileText(model, TextModel(3, {spec}, "\r\n"));
+    ExtensionTextureNaming keepNames("");
+    EXPECT_EQ(ConvertModel(model, obj, mtl, 0, 100, progress, keepNames, {.lossless = true}), 1u);
+    EXPECT_EQ(ReadFileText(obj), Lines({"# .obj file created by velmora by Quillex", "mtllib out.mtl", "o my_ant",
+                                        "v 0 0 0", "vt 0 1", "vn 0.6 0 0.8", "v 1 0 0", "vt 1 1", "v 0 1 0", "vt 0 0",
+                                        "usemtl m0", "f 1/1/1 2/2/1 3/3/1"}));
+    EXPECT_THAT(ReadFileText(mtl), testing::EndsWith("\r\nmap_Kd ./textures/ant.png\r\n"));
+}
