@@ -6,10 +6,10 @@
 #include "errors.h"
 #include "file_names.h"
 #include "file_system.h"
-#include "lossless_writer.h"
-#include "model_source.h"
-#include "mtl_writer.h"
-#include "obj_writer.h"
+#include "detail/lossless_writer.h"
+#include "detail/model_source.h"
+#include "detail/mtl_writer.h"
+#include "detail/obj_writer.h"
 #include "texture_naming.h"
 
 namespace {

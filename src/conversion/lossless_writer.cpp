@@ -1,4 +1,4 @@
-#include "lossless_writer.h"
+#include "detail/lossless_writer.h"
 
 #include <bit>
 #include <charconv>
@@ -11,10 +11,10 @@
 
 #include "errors.h"
 #include "file_names.h"
-#include "line_writing.h"
+#include "detail/line_writing.h"
 #include "number_text.h"
-#include "obj_writer.h"
-#include "text_buffer.h"
+#include "detail/obj_writer.h"
+#include "detail/text_buffer.h"
 
 namespace {
 

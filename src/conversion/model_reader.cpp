@@ -1,4 +1,4 @@
-#include "model_reader.h"
+#include "detail/model_reader.h"
 
 #include <cstring>
 

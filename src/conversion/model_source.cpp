@@ -1,4 +1,4 @@
-#include "model_source.h"
+#include "detail/model_source.h"
 
 #include <condition_variable>
 #include <deque>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "model_kind.h"
-#include "model_reader.h"
-#include "text_model_reader.h"
+#include "detail/model_reader.h"
+#include "detail/text_model_reader.h"
 
 namespace {
 

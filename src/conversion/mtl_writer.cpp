@@ -1,9 +1,9 @@
-#include "mtl_writer.h"
+#include "detail/mtl_writer.h"
 
 #include <functional>
 #include <optional>
 
-#include "line_writing.h"
+#include "detail/line_writing.h"
 #include "number_text.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "obj_writer.h"
+#include "detail/obj_writer.h"
 
 #include "errors.h"
 #include "file_names.h"
-#include "line_writing.h"
+#include "detail/line_writing.h"
 #include "number_text.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "text_buffer.h"
+#include "detail/text_buffer.h"
 
 #include <algorithm>
 #include <cstring>

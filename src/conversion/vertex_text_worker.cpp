@@ -1,10 +1,10 @@
-#include "vertex_text_worker.h"
+#include "detail/vertex_text_worker.h"
 
 #include <system_error>
 
 #include "errors.h"
 #include "number_text.h"
-#include "obj_writer.h"
+#include "detail/obj_writer.h"
 
 namespace {
 

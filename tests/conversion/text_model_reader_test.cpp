@@ -1,4 +1,4 @@
-#include "text_model_reader.h"
+#include "detail/text_model_reader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "line_writing.h"
+#include "detail/line_writing.h"
 #include "model_format.h"
-#include "text_buffer.h"
+#include "detail/text_buffer.h"
 
 // Makes the OBJ's vertex lines on a thread of its own, in the order the
 // triangles are given, while the caller goes on reading the model and

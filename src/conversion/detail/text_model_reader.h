@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "file_system.h"
-#include "model_source.h"
+#include "detail/model_source.h"
 
 // Reads a text model (model_kind.h), versions 1 to 3, a piece of the file at a
 // time: memory follows the longest line, never the file or the announced

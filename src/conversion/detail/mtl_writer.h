@@ -8,9 +8,9 @@
 
 #include "conversion_progress.h"
 #include "file_system.h"
-#include "line_writing.h"
+#include "detail/line_writing.h"
 #include "model_format.h"
-#include "text_buffer.h"
+#include "detail/text_buffer.h"
 #include "texture_naming.h"
 
 // Writes the MTL file as its text is made: the header, then one material per

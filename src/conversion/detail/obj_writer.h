@@ -8,10 +8,10 @@
 
 #include "conversion_progress.h"
 #include "file_system.h"
-#include "line_writing.h"
+#include "detail/line_writing.h"
 #include "model_format.h"
-#include "text_buffer.h"
-#include "vertex_text_worker.h"
+#include "detail/text_buffer.h"
+#include "detail/vertex_text_worker.h"
 
 // 1 - v rounded to a single, as "vt" lines hold it. Throws EInvalidOp for a
 // signalling NaN.
