@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,16 +74,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Gives a file's content in order, a piece at a time; an empty piece ends it.
-using ContentSource = std::function<std::string_view()>;
-
-// Makes the pieces of content, in order, the whole new content of path. The bytes go to a new
-// temporary file beside path that replaces it only once complete, so a failure
-// leaves no truncated file and keeps the file being replaced. Throws
-// EFCreateError(path, system text) when the file cannot be created or replaced,
-// also when path names openModel, and EWriteError when writing fails.
-void SaveFileContent(const std::string& path, const ContentSource& content, const InputFile& openModel);
-
 // The failure to open or read path, from the system's error number (errno on
 // POSIX, GetLastError on Windows): its Windows code where it has a twin,
 // else code kSystemOnlyError plus the number with the system's text.
@@ -93,10 +82,6 @@ EInOutError InOutErrorOf(int error, const std::string& path);
 // True when both paths name the same file: equal text, the same existing
 // file, or (POSIX) the same name at the end of their links, existing or not.
 bool PathsNameSameFile(const std::string& first, const std::string& second);
-
-// A hint that the block will be filled soon: large pages where the system
-// offers them, to spare page faults and address translation on big output.
-void AdviseLargePages(void* block, std::size_t size);
 
 // The system's text for an error code, without trailing blanks, control
 // characters and full stops.

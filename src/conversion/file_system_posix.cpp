@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -365,12 +364,6 @@ void OutputFile::Commit() {
     if (!flushed) throw EWriteError();
 }
 
-void SaveFileContent(const std::string& path, const ContentSource& content, const InputFile& openModel) {
-    OutputFile file(path, openModel);
-    for (std::string_view piece = content(); !piece.empty(); piece = content()) file.Write(piece);
-    file.Commit();
-}
-
 bool PathsNameSameFile(const std::string& first, const std::string& second) {
     if (first == second) return true;
     // Links are followed to their ends even when these do not exist yet: a
@@ -402,15 +395,6 @@ EInOutError InOutErrorOf(int error, const std::string& path) {
     // would say what happened; their numbers would even pass for other codes.
     default: return EInOutError(kSystemOnlyError + error, SystemErrorText(error));
     }
-}
-
-void AdviseLargePages(void* block, std::size_t size) {
-#ifdef MADV_HUGEPAGE
-    ::madvise(block, size, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)size;
-#endif
 }
 
 std::string SystemErrorText(int code) {

@@ -251,12 +251,6 @@ void OutputFile::Commit() {
     state.temporaryPath.clear();
 }
 
-void SaveFileContent(const std::string& path, const ContentSource& content, const InputFile& openModel) {
-    OutputFile file(path, openModel);
-    for (std::string_view piece = content(); !piece.empty(); piece = content()) file.Write(piece);
-    file.Commit();
-}
-
 bool PathsNameSameFile(const std::string& first, const std::string& second) {
     if (first == second) return true;
     std::wstring a, b;
@@ -278,13 +272,6 @@ EInOutError InOutErrorOf(int error, const std::string&) {
     case ERROR_HANDLE_DISK_FULL: return EInOutError(kDiskFull);
     default: return EInOutError(error);
     }
-}
-
-void AdviseLargePages(void* block, std::size_t size) {
-    // Large pages on Windows need a privilege and must be asked for when the
-    // memory is reserved; there is nothing to advise afterwards.
-    (void)block;
-    (void)size;
 }
 
 std::string SystemErrorText(int code) {
