@@ -1,5 +1,6 @@
 #include "detail/lossless_writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -55,10 +56,15 @@ class LineIndex {
 public:
     // Brings key's first slot towards the cache.
     void Prefetch(const LineKey& key) const {
-#if defined(__GNUC__)
-        if (capacity_ > 0) __builtin_prefetch(&slots_[Hash(key) & (capacity_ - 1)]);
+        if (capacity_ == 0) return;
+        const Slot* slot = &slots_[Hash(key) & (capacity_ - 1)];
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        // GCC drops a __builtin_prefetch whose function it finds free of side effects.
+        asm volatile("prefetcht0 %0" : : "m"(*slot));
+#elif defined(__GNUC__)
+        __builtin_prefetch(slot);
 #else
-        (void)key;
+        (void)slot;
 #endif
     }
 
@@ -205,6 +211,46 @@ struct LosslessWriter::State {
         return entry->second;
     }
 
+    // A triangle taken in but not yet written.
+    struct Pending {
+        LineKey keys[3][3];  // per corner: position, texture coordinates, normal
+        std::uint32_t material = 0;
+    };
+    // How many triangles are taken in before the first of them is written:
+    // enough to cover a slot's trip from memory.
+    static constexpr std::uint64_t kAhead = 8;
+
+    // Writes the oldest pending triangle's new lines, its material change and its face.
+    void WriteOldest() {
+        const Pending& p = pending[written++ % kAhead];
+        std::uint32_t corners[3][3];
+        for (int i = 0; i < 3; ++i) {
+            bool added = false;
+            corners[i][0] = positions.Find(p.keys[i][0], added);
+            if (added) AddLine("v ", p.keys[i][0], 3);
+            corners[i][1] = textureCoordinates.Find(p.keys[i][1], added);
+            if (added) AddLine("vt ", p.keys[i][1], 2);
+            corners[i][2] = normals.Find(p.keys[i][2], added);
+            if (added) AddLine("vn ", p.keys[i][2], 3);
+        }
+
+        if (p.material != currentMaterial) {
+            currentMaterial = p.material;
+            char* out = WriteKeyword(obj.Reserve(kLineRoom), "usemtl m");
+            obj.Commit(WriteLineEnd(WriteIntegerText(out, p.material)));
+        }
+        char* out = WriteKeyword(obj.Reserve(kFaceRoom), "f");
+        for (const auto& corner : corners) {
+            *out++ = ' ';
+            out = WriteIntegerText(out, corner[0]);
+            *out++ = '/';
+            out = WriteIntegerText(out, corner[1]);
+            *out++ = '/';
+            out = WriteIntegerText(out, corner[2]);
+        }
+        obj.Commit(WriteLineEnd(out));
+    }
+
     TextureNaming& textureNaming;
     OutputFile objFile, mtlFile;
     TextBuffer obj, mtl;
@@ -212,6 +258,8 @@ struct LosslessWriter::State {
     std::unordered_map<std::string, std::uint32_t> materials;
     std::string materialKey;  // reused, for its capacity
     std::int64_t currentMaterial = -1;
+    Pending pending[kAhead];
+    std::uint64_t taken = 0, written = 0;  // triangles taken in and written
 };
 
 LosslessWriter::LosslessWriter(const std::string& modelPath, const std::string& objPath,
@@ -230,57 +278,34 @@ LosslessWriter::~LosslessWriter() = default;
 
 void LosslessWriter::AddTriangle(const TModTriangle& triangle) {
     State& s = *state_;
-    const std::uint32_t material = s.Material(triangle);
-
-    // The lines' keys first, so that their slots load side by side.
-    LineKey keys[3][3];
+    // Its material and keys now, so that failures come with this triangle;
+    // its lines and face once kAhead more triangles have been given, so that
+    // its slots reach the cache while those are worked on.
+    State::Pending& pending = s.pending[s.taken % State::kAhead];
+    pending.material = s.Material(triangle);
     bool faceNormalKnown = false;
     LineKey faceNormal;
     for (int i = 0; i < 3; ++i) {
         const TModVertex& v = triangle.Vertices[i];
-        keys[i][0] = {TextBits(v.X), TextBits(v.Y), TextBits(v.Z)};
-        keys[i][1] = {TextBits(v.U), TextBits(OneMinus(v.V)), 0};
+        LineKey (&keys)[3] = pending.keys[i];
+        keys[0] = {TextBits(v.X), TextBits(v.Y), TextBits(v.Z)};
+        keys[1] = {TextBits(v.U), TextBits(OneMinus(v.V)), 0};
         if (IsFinite(v)) {
-            keys[i][2] = {TextBits(v.NX), TextBits(v.NY), TextBits(v.NZ)};
+            keys[2] = {TextBits(v.NX), TextBits(v.NY), TextBits(v.NZ)};
         } else {
             if (!faceNormalKnown) faceNormal = FaceNormal(triangle.Vertices);
             faceNormalKnown = true;
-            keys[i][2] = faceNormal;
+            keys[2] = faceNormal;
         }
-        s.positions.Prefetch(keys[i][0]);
-        s.textureCoordinates.Prefetch(keys[i][1]);
-        s.normals.Prefetch(keys[i][2]);
+        s.positions.Prefetch(keys[0]);
+        s.textureCoordinates.Prefetch(keys[1]);
+        s.normals.Prefetch(keys[2]);
     }
-
-    std::uint32_t corners[3][3];
-    for (int i = 0; i < 3; ++i) {
-        bool added = false;
-        corners[i][0] = s.positions.Find(keys[i][0], added);
-        if (added) s.AddLine("v ", keys[i][0], 3);
-        corners[i][1] = s.textureCoordinates.Find(keys[i][1], added);
-        if (added) s.AddLine("vt ", keys[i][1], 2);
-        corners[i][2] = s.normals.Find(keys[i][2], added);
-        if (added) s.AddLine("vn ", keys[i][2], 3);
-    }
-
-    if (material != s.currentMaterial) {
-        s.currentMaterial = material;
-        char* out = WriteKeyword(s.obj.Reserve(kLineRoom), "usemtl m");
-        s.obj.Commit(WriteLineEnd(WriteIntegerText(out, material)));
-    }
-    char* out = WriteKeyword(s.obj.Reserve(kFaceRoom), "f");
-    for (const auto& corner : corners) {
-        *out++ = ' ';
-        out = WriteIntegerText(out, corner[0]);
-        *out++ = '/';
-        out = WriteIntegerText(out, corner[1]);
-        *out++ = '/';
-        out = WriteIntegerText(out, corner[2]);
-    }
-    s.obj.Commit(WriteLineEnd(out));
+    if (++s.taken - s.written == State::kAhead) s.WriteOldest();
 }
 
 void LosslessWriter::Save() {
+    while (state_->written < state_->taken) state_->WriteOldest();
     state_->obj.Flush();
     state_->mtl.Flush();
     state_->objFile.Commit();
