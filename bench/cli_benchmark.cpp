@@ -53,7 +53,9 @@ double Seconds(std::chrono::steady_clock::duration duration) {
 double CpuSeconds(int who) {
     rusage usage{};
     getrusage(who, &usage);
-    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    const auto seconds = [](const timeval& time) {
+        return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -89,7 +91,8 @@ void RunProcess(std::vector<std::string> args) {
         throw std::runtime_error("cannot start " + args[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(args[0] + " failed");
 }
 
 void ConvertWithCli(const Work& work, const fs::path& outDir) {
@@ -99,7 +102,8 @@ void ConvertWithCli(const Work& work, const fs::path& outDir) {
 }
 
 void ConvertWithCoreProcess(const Work& work, const fs::path& outDir) {
-    std::vector<std::string> args{fs::read_symlink("/proc/self/exe").string(), "--core", outDir.string()};
+    std::vector<std::string> args{fs::read_symlink("/proc/self/exe").string(), "--core",
+                                  outDir.string()};
     for (const fs::path& model : work.models) args.push_back(model.string());
     RunProcess(std::move(args));
 }
@@ -135,9 +139,11 @@ struct Series {
 };
 
 void PrintTimes(const char* name, const Series& series) {
-    const auto minimum = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
-    std::printf("  %-30s wall median %.4f min %.4f | cpu median %.4f min %.4f\n", name, Median(series.wall),
-                minimum(series.wall), Median(series.cpu), minimum(series.cpu));
+    const auto minimum = [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    };
+    std::printf("  %-30s wall median %.4f min %.4f | cpu median %.4f min %.4f\n", name,
+                Median(series.wall), minimum(series.wall), Median(series.cpu), minimum(series.cpu));
 }
 
 void PrintRatios(const char* name, const Series& cli, const Series& base) {
@@ -148,12 +154,15 @@ void PrintRatios(const char* name, const Series& cli, const Series& base) {
     };
     const std::vector<double> wall = ratios(cli.wall, base.wall), cpu = ratios(cli.cpu, base.cpu);
     std::printf("  %-30s wall median %.3f (%.3f to %.3f) | cpu median %.3f (%.3f to %.3f)\n", name,
-                Median(wall), *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()),
-                Median(cpu), *std::min_element(cpu.begin(), cpu.end()), *std::max_element(cpu.begin(), cpu.end()));
+                Median(wall), *std::min_element(wall.begin(), wall.end()),
+                *std::max_element(wall.begin(), wall.end()), Median(cpu),
+                *std::min_element(cpu.begin(), cpu.end()),
+                *std::max_element(cpu.begin(), cpu.end()));
 }
 
 void Measure(const Work& work, const fs::path& folder, int rounds) {
-    const fs::path coreDir = folder / "core", coreProcessDir = folder / "core-process", cliDir = folder / "cli";
+    const fs::path coreDir = folder / "core", coreProcessDir = folder / "core-process",
+                   cliDir = folder / "cli";
     for (const fs::path& dir : {coreDir, coreProcessDir, cliDir}) {
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -174,7 +183,8 @@ void Measure(const Work& work, const fs::path& folder, int rounds) {
             switch ((round + turn) % 3) {
             case 0: core.Add(Time(RUSAGE_SELF, [&] { ConvertWithCore(work, coreDir); })); break;
             case 1:
-                coreProcess.Add(Time(RUSAGE_CHILDREN, [&] { ConvertWithCoreProcess(work, coreProcessDir); }));
+                coreProcess.Add(
+                    Time(RUSAGE_CHILDREN, [&] { ConvertWithCoreProcess(work, coreProcessDir); }));
                 break;
             default: cli.Add(Time(RUSAGE_CHILDREN, [&] { ConvertWithCli(work, cliDir); })); break;
             }
@@ -200,7 +210,8 @@ int main(int argc, char** argv) {
     }
 
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
-    const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "velmora-cli-bench";
+    const fs::path folder =
+        argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "velmora-cli-bench";
     fs::remove_all(folder);
     fs::create_directories(folder / "models");
 

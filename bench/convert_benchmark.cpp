@@ -33,7 +33,9 @@ namespace {
 double ProcessorSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -47,7 +49,8 @@ void Time(const std::function<void()>& work, Times& times) {
     const double processorStart = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     work();
-    times.wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    times.wall.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     times.processor.push_back(ProcessorSeconds() - processorStart);
 }
 
@@ -71,7 +74,8 @@ void WriteBytes(const fs::path& path, std::uintmax_t size) {
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::vector<char> buffer(1 << 20, 'x');
     for (std::uintmax_t left = size; left > 0;) {
-        const std::size_t part = static_cast<std::size_t>(std::min<std::uintmax_t>(left, buffer.size()));
+        const std::size_t part =
+            static_cast<std::size_t>(std::min<std::uintmax_t>(left, buffer.size()));
         if (::write(fd, buffer.data(), part) != static_cast<ssize_t>(part)) std::abort();
         left -= part;
     }
@@ -95,8 +99,10 @@ double PeakMegabytes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto triangles = static_cast<std::uint32_t>(argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000);
-    const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "velmora-bench";
+    const auto triangles =
+        static_cast<std::uint32_t>(argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000);
+    const fs::path folder =
+        argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "velmora-bench";
     const int repetitions = argc > 3 ? std::atoi(argv[3]) : 7;
     fs::create_directories(folder);
     const fs::path model = folder / "big.mod", obj = folder / "big.obj", mtl = folder / "big.mtl";
@@ -108,7 +114,8 @@ int main(int argc, char** argv) {
         const fs::path losslessObj = folder / "lossless.obj", losslessMtl = folder / "lossless.mtl";
         const auto lossless = [&] {
             ExtensionTextureNaming naming;
-            ConvertModel(model, losslessObj, losslessMtl, 0, 100, progress, naming, {.lossless = true});
+            ConvertModel(model, losslessObj, losslessMtl, 0, 100, progress, naming,
+                         {.lossless = true});
         };
         convert();
         lossless();
@@ -120,9 +127,12 @@ int main(int argc, char** argv) {
         std::printf("triangles            %u\n", triangles);
         std::printf("output               default %.1f MB, lossless %.1f MB\n",
                     static_cast<double>(fs::file_size(obj) + fs::file_size(mtl)) / (1 << 20),
-                    static_cast<double>(fs::file_size(losslessObj) + fs::file_size(losslessMtl)) / (1 << 20));
-        std::printf("default output       %.3f s (median of %d)\n", Median(convertTimes.wall), repetitions);
-        std::printf("lossless output      %.3f s (median of %d)\n", Median(losslessTimes.wall), repetitions);
+                    static_cast<double>(fs::file_size(losslessObj) + fs::file_size(losslessMtl)) /
+                        (1 << 20));
+        std::printf("default output       %.3f s (median of %d)\n", Median(convertTimes.wall),
+                    repetitions);
+        std::printf("lossless output      %.3f s (median of %d)\n", Median(losslessTimes.wall),
+                    repetitions);
         std::printf("ratio                %.2f (target at most 1.5)\n",
                     Median(losslessTimes.wall) / Median(convertTimes.wall));
         std::printf("peak memory          %.1f MB\n", PeakMegabytes());
@@ -150,11 +160,13 @@ int main(int argc, char** argv) {
     const double outputMegabytes = static_cast<double>(objSize + mtlSize) / (1 << 20);
 
     std::printf("triangles            %u\n", triangles);
-    std::printf("input                %.1f MB\n", static_cast<double>(fs::file_size(model)) / (1 << 20));
+    std::printf("input                %.1f MB\n",
+                static_cast<double>(fs::file_size(model)) / (1 << 20));
     std::printf("output (OBJ + MTL)   %.1f MB\n", outputMegabytes);
     std::printf("conversion           %.3f s (median of %d)\n", convertSeconds, repetitions);
     std::printf("I/O floor            %.3f s (median of %d)\n", floorSeconds, repetitions);
-    std::printf("ratio                %.2f (target at most 1.5); fastest runs %.2f\n", convertSeconds / floorSeconds,
+    std::printf("ratio                %.2f (target at most 1.5); fastest runs %.2f\n",
+                convertSeconds / floorSeconds,
                 *std::min_element(convertTimes.wall.begin(), convertTimes.wall.end()) /
                     *std::min_element(floorTimes.wall.begin(), floorTimes.wall.end()));
     std::printf("processor time       conversion %.3f s, I/O floor %.3f s (medians, all threads)\n",

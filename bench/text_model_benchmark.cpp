@@ -47,8 +47,10 @@ std::string FileText(const fs::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto triangles = static_cast<std::uint32_t>(argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000);
-    const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "velmora-text-bench";
+    const auto triangles =
+        static_cast<std::uint32_t>(argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000);
+    const fs::path folder =
+        argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "velmora-text-bench";
     fs::create_directories(folder);
     const fs::path binary = folder / "big.mod", text = folder / "big.txt";
     WriteSyntheticModel(binary.string(), triangles, 1);
@@ -59,8 +61,8 @@ int main(int argc, char** argv) {
     const auto convert = [&](const fs::path& model, const std::string& name) {
         fs::create_directories(folder / name);
         return [&, model, name] {
-            ConvertModel(model.string(), (folder / name / "out.obj").string(), (folder / name / "out.mtl").string(),
-                         0, 100, progress);
+            ConvertModel(model.string(), (folder / name / "out.obj").string(),
+                         (folder / name / "out.mtl").string(), 0, 100, progress);
         };
     };
     const auto binaryRun = convert(binary, "binary"), textRun = convert(text, "text");
@@ -69,7 +71,8 @@ int main(int argc, char** argv) {
     textRun();
     if (FileText(folder / "binary" / "out.obj") != FileText(folder / "text" / "out.obj") ||
         FileText(folder / "binary" / "out.mtl") != FileText(folder / "text" / "out.mtl")) {
-        std::fprintf(stderr, "the text model's output differs from the binary model's (in %s)\n", folder.c_str());
+        std::fprintf(stderr, "the text model's output differs from the binary model's (in %s)\n",
+                     folder.c_str());
         return 1;
     }
 
@@ -82,11 +85,14 @@ int main(int argc, char** argv) {
     }
 
     std::printf("triangles            %u\n", triangles);
-    std::printf("binary model         %.1f MB\n", static_cast<double>(fs::file_size(binary)) / (1 << 20));
-    std::printf("text model           %.1f MB\n", static_cast<double>(fs::file_size(text)) / (1 << 20));
+    std::printf("binary model         %.1f MB\n",
+                static_cast<double>(fs::file_size(binary)) / (1 << 20));
+    std::printf("text model           %.1f MB\n",
+                static_cast<double>(fs::file_size(text)) / (1 << 20));
     std::printf("binary conversion    %.3f s (median of %d)\n", Median(binaryTimes), kRepetitions);
     std::printf("text conversion      %.3f s (median of %d)\n", Median(textTimes), kRepetitions);
-    std::printf("ratio                %.2f (median of the runs' ratios; target at most 2.5)\n", Median(ratios));
+    std::printf("ratio                %.2f (median of the runs' ratios; target at most 2.5)\n",
+                Median(ratios));
     fs::remove_all(folder);
     return 0;
 }

@@ -37,12 +37,16 @@ constexpr int kRepetitions = 9;
 // every box is closed at once.
 class ScriptedUser : public DesktopPlatform {
 public:
-    ScriptedUser(std::string model, std::string obj) : model_(std::move(model)), obj_(std::move(obj)) {}
+    ScriptedUser(std::string model, std::string obj)
+        : model_(std::move(model)), obj_(std::move(obj)) {}
 
-    std::optional<FileDialogChoice> ChooseFile(const FileDialogRequest& request, QWidget*) override {
+    std::optional<FileDialogChoice> ChooseFile(const FileDialogRequest& request,
+                                               QWidget*) override {
         return FileDialogChoice{request.kind == FileDialogKind::Open ? model_ : obj_, 1};
     }
-    void ShowMessage(const std::string& text, const std::string&, MessageIcon) override { lastBox = text; }
+    void ShowMessage(const std::string& text, const std::string&, MessageIcon) override {
+        lastBox = text;
+    }
     void ShowError(const std::string& text, const std::string&) override { lastBox = text; }
     bool AskYesNo(const std::string&, const std::string&, QWidget*) override { return true; }
     QLocale SystemLocale() override { return QLocale::c(); }
@@ -61,7 +65,9 @@ struct Times {
 double ProcessorSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -70,7 +76,8 @@ Times Measure(Work work) {
     const auto start = Clock::now();
     const double processorStart = ProcessorSeconds();
     work();
-    return {std::chrono::duration<double>(Clock::now() - start).count(), ProcessorSeconds() - processorStart};
+    return {std::chrono::duration<double>(Clock::now() - start).count(),
+            ProcessorSeconds() - processorStart};
 }
 
 double Median(std::vector<double> times) {
@@ -78,7 +85,9 @@ double Median(std::vector<double> times) {
     return times[times.size() / 2];
 }
 
-double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+double Fastest(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
 
 struct Series {
     std::vector<double> wall, processor;
@@ -92,8 +101,10 @@ struct Series {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const auto triangles = static_cast<std::uint32_t>(argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000);
-    const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "velmora-window-bench";
+    const auto triangles =
+        static_cast<std::uint32_t>(argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000);
+    const fs::path folder =
+        argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "velmora-window-bench";
     fs::create_directories(folder);
     const fs::path model = folder / "big.mod", obj = folder / "big.obj", mtl = folder / "big.mtl";
     WriteSyntheticModel(model.string(), triangles, 1);
@@ -148,15 +159,20 @@ int main(int argc, char** argv) {
     std::printf("outcome              %s\n", user.lastBox.c_str());
     std::printf("                     fastest   median    (of %d runs each)\n", kRepetitions);
     std::printf("core, wall           %.3f s   %.3f s\n", Fastest(core.wall), Median(core.wall));
-    std::printf("window, wall         %.3f s   %.3f s\n", Fastest(throughWindow.wall), Median(throughWindow.wall));
-    std::printf("core, processor      %.3f s   %.3f s\n", Fastest(core.processor), Median(core.processor));
+    std::printf("window, wall         %.3f s   %.3f s\n", Fastest(throughWindow.wall),
+                Median(throughWindow.wall));
+    std::printf("core, processor      %.3f s   %.3f s\n", Fastest(core.processor),
+                Median(core.processor));
     std::printf("window, processor    %.3f s   %.3f s\n", Fastest(throughWindow.processor),
                 Median(throughWindow.processor));
     std::printf("ratio, wall          %.3f     %.3f     (target at most 1.15)\n",
-                Fastest(throughWindow.wall) / Fastest(core.wall), Median(throughWindow.wall) / Median(core.wall));
-    std::printf("ratio, processor     %.3f     %.3f\n", Fastest(throughWindow.processor) / Fastest(core.processor),
+                Fastest(throughWindow.wall) / Fastest(core.wall),
+                Median(throughWindow.wall) / Median(core.wall));
+    std::printf("ratio, processor     %.3f     %.3f\n",
+                Fastest(throughWindow.processor) / Fastest(core.processor),
                 Median(throughWindow.processor) / Median(core.processor));
-    std::printf("longest event gap    %.1f ms over all runs (target at most 50 ms)\n", longestGap * 1000);
+    std::printf("longest event gap    %.1f ms over all runs (target at most 50 ms)\n",
+                longestGap * 1000);
     std::printf("gaps over 50 ms      %d of %d\n", gapsOver50, gaps);
     fs::remove_all(folder);
     return 0;

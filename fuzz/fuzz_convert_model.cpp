@@ -29,7 +29,8 @@ const fs::path& Folder() {
 
 bool IsExpectedError(const std::exception& error) {
     return dynamic_cast<const EInOutError*>(&error) || dynamic_cast<const EInvalidOp*>(&error) ||
-           dynamic_cast<const EInvalidOperation*>(&error) || dynamic_cast<const ETextModelError*>(&error);
+           dynamic_cast<const EInvalidOperation*>(&error) ||
+           dynamic_cast<const ETextModelError*>(&error);
 }
 
 }  // namespace
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         data += 8;
         size -= 8;
     }
-    const fs::path model = Folder() / "input.mod", obj = Folder() / "out.obj", mtl = Folder() / "out.mtl";
+    const fs::path model = Folder() / "input.mod", obj = Folder() / "out.obj",
+                   mtl = Folder() / "out.mtl";
     fs::remove(obj);
     fs::remove(mtl);
     {
@@ -51,10 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     RecordingProgress progress;
     try {
-        const std::uint32_t converted = ConvertModel(model, obj, mtl, bounds[0], bounds[1], progress);
+        const std::uint32_t converted =
+            ConvertModel(model, obj, mtl, bounds[0], bounds[1], progress);
         // Every converted triangle is a step of each pass; nothing is written for none.
         if (progress.steps != 2 * std::int64_t{converted}) std::abort();
-        if ((converted == 0) == fs::exists(obj) || (converted == 0) == fs::exists(mtl)) std::abort();
+        if ((converted == 0) == fs::exists(obj) || (converted == 0) == fs::exists(mtl))
+            std::abort();
     } catch (const std::exception& error) {
         if (!IsExpectedError(error)) {
             std::fprintf(stderr, "unexpected error: %s\n", error.what());

@@ -26,7 +26,8 @@ void CheckRoundTrip(std::string_view text, std::string_view decimalSymbol) {
     if (!std::isfinite(*value)) std::abort();
     char shortest[64];
     const auto end = std::to_chars(shortest, shortest + sizeof shortest, *value).ptr;
-    const auto again = ReadRangeNumber(std::string_view(shortest, std::size_t(end - shortest)), ".");
+    const auto again =
+        ReadRangeNumber(std::string_view(shortest, std::size_t(end - shortest)), ".");
     if (!again || std::bit_cast<std::uint32_t>(*again) != std::bit_cast<std::uint32_t>(*value)) {
         std::fprintf(stderr, "%.*s does not read back\n", int(end - shortest), shortest);
         std::abort();

@@ -21,7 +21,8 @@ void Write(const fs::path& path, const void* data, std::size_t size) {
     out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-std::vector<unsigned char> WithBounds(float lower, float upper, const std::vector<unsigned char>& model) {
+std::vector<unsigned char> WithBounds(float lower, float upper,
+                                      const std::vector<unsigned char>& model) {
     std::vector<unsigned char> seed(8);
     std::memcpy(seed.data(), &lower, 4);
     std::memcpy(seed.data() + 4, &upper, 4);
@@ -36,7 +37,8 @@ std::vector<unsigned char> TextImage(const std::string& text) { return {text.beg
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     const fs::path root = argv[1];
-    for (const char* name : {"convert_model", "number_text", "range_text"}) fs::create_directories(root / name);
+    for (const char* name : {"convert_model", "number_text", "range_text"})
+        fs::create_directories(root / name);
 
     TriangleSpec special;
     special.xyz[0][0] = FloatFromBits(0x7fc00000);
@@ -56,7 +58,8 @@ int main(int argc, char** argv) {
         WithBounds(0, 100, TextImage(TextModel(3, {TriangleSpec{}, outside}))),
     };
     for (std::size_t i = 0; i < seeds.size(); ++i)
-        Write(root / "convert_model" / ("seed" + std::to_string(i)), seeds[i].data(), seeds[i].size());
+        Write(root / "convert_model" / ("seed" + std::to_string(i)), seeds[i].data(),
+              seeds[i].size());
 
     const std::uint32_t patterns[] = {0x00000000, 0x3f800000, 0x449a5000, 0x461c3e00, 0x7f7fffff,
                                       0x3c000000, 0x350637bd, 0x00000001, 0x7fa00000, 0xff800000};

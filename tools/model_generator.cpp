@@ -29,7 +29,8 @@ float Quantised(std::mt19937_64& random, float low, float high, float step) {
     return std::round(distribution(random) * step) / step;
 }
 
-constexpr std::array<const char*, 6> kTextures = {"tank.bmp", "wheel.tga", "ant.bmp", "", "DIRT01.BMP", "base1"};
+constexpr std::array<const char*, 6> kTextures = {"tank.bmp", "wheel.tga",  "ant.bmp",
+                                                  "",         "DIRT01.BMP", "base1"};
 constexpr std::array<float, 5> kShades = {1.0f, 0.8f, 0.6f, 0.5f, 0.2f};
 constexpr std::array<float, 4> kRanges = {0.0f, 10.0f, 100.0f, 200.0f};
 
@@ -56,7 +57,9 @@ SyntheticTriangle NextTriangle(std::mt19937_64& random) {
     return t;
 }
 
-float RangeValue(const SyntheticTriangle& t) { return t.range == 0 ? 0.0f : kRanges[t.range] * 0.5f; }
+float RangeValue(const SyntheticTriangle& t) {
+    return t.range == 0 ? 0.0f : kRanges[t.range] * 0.5f;
+}
 
 void EncodeTriangle(const SyntheticTriangle& t, unsigned char* r) {
     for (int v = 0; v < 3; ++v) {
@@ -95,8 +98,8 @@ void AppendTextTriangle(const SyntheticTriangle& t, std::string& text) {
         text += " t2 0 0\n";
     }
     text += "mat";
-    for (const auto& [keyword, shade] : {std::pair{" dif", t.shade}, std::pair{" amb", t.shade * 0.5f},
-                                         std::pair{" spc", 0.0f}}) {
+    for (const auto& [keyword, shade] :
+         {std::pair{" dif", t.shade}, std::pair{" amb", t.shade * 0.5f}, std::pair{" spc", 0.0f}}) {
         text += keyword;
         for (int c = 0; c < 3; ++c) AppendNumber(text, shade);
         text += " 1";
@@ -127,14 +130,17 @@ void WriteSyntheticModel(const std::string& path, std::uint32_t triangleCount, s
     for (std::uint32_t done = 0; done < triangleCount;) {
         const std::uint32_t batch = std::min<std::uint32_t>(kBatch, triangleCount - done);
         std::fill(records.begin(), records.end(), 0);
-        for (std::uint32_t t = 0; t < batch; ++t) EncodeTriangle(NextTriangle(random), &records[t * kTriangleSize]);
-        out.write(reinterpret_cast<const char*>(records.data()), std::streamsize(batch * kTriangleSize));
+        for (std::uint32_t t = 0; t < batch; ++t)
+            EncodeTriangle(NextTriangle(random), &records[t * kTriangleSize]);
+        out.write(reinterpret_cast<const char*>(records.data()),
+                  std::streamsize(batch * kTriangleSize));
         done += batch;
     }
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-void WriteSyntheticTextModel(const std::string& path, std::uint32_t triangleCount, std::uint64_t seed) {
+void WriteSyntheticTextModel(const std::string& path, std::uint32_t triangleCount,
+                             std::uint64_t seed) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + path);
     std::mt19937_64 random(seed);

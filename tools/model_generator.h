@@ -11,4 +11,5 @@ void WriteSyntheticModel(const std::string& path, std::uint32_t triangleCount, s
 
 // The same triangles (for the same seed) as a version-1 text model, each
 // number as the shortest text that reads back as the same single.
-void WriteSyntheticTextModel(const std::string& path, std::uint32_t triangleCount, std::uint64_t seed);
+void WriteSyntheticTextModel(const std::string& path, std::uint32_t triangleCount,
+                             std::uint64_t seed);

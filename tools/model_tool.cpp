@@ -16,12 +16,14 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     try {
         if (command == "generate" && argc == 4) {
-            WriteSyntheticModel(argv[2], static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)), 1);
+            WriteSyntheticModel(argv[2],
+                                static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)), 1);
             return 0;
         }
         if (command == "convert" && argc == 5) {
             SilentProgress progress;
-            const std::uint32_t converted = ConvertModel(argv[2], argv[3], argv[4], 0, 100, progress);
+            const std::uint32_t converted =
+                ConvertModel(argv[2], argv[3], argv[4], 0, 100, progress);
             rusage usage{};
             getrusage(RUSAGE_SELF, &usage);
             std::printf("converted %u peak_kib %ld\n", converted, usage.ru_maxrss);

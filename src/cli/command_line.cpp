@@ -79,9 +79,12 @@ CLI::Validator ExistingFolder() {
     return CLI::Validator(
         [](std::string& path) {
             std::error_code error;
-            const auto status = std::filesystem::status(std::u8string(path.begin(), path.end()), error);
-            if (error || !std::filesystem::exists(status)) return "Directory does not exist: " + path;
-            if (!std::filesystem::is_directory(status)) return "Directory is actually a file: " + path;
+            const auto status =
+                std::filesystem::status(std::u8string(path.begin(), path.end()), error);
+            if (error || !std::filesystem::exists(status))
+                return "Directory does not exist: " + path;
+            if (!std::filesystem::is_directory(status))
+                return "Directory is actually a file: " + path;
             return std::string();
         },
         "");
@@ -89,7 +92,8 @@ CLI::Validator ExistingFolder() {
 
 }  // namespace
 
-CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out,
+                            std::ostream& err) {
     CliOptions options;
     std::vector<std::string> range, models;
 
@@ -100,7 +104,8 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
     // Windows' "/x" options would take the paths that start with "/".
     app.allow_windows_style_options(false);
     app.set_help_flag("-h,--help", "Print this help and exit");
-    app.set_version_flag("--version", std::string(kProgramName) + " " + std::string(kVelmoraVersion),
+    app.set_version_flag("--version",
+                         std::string(kProgramName) + " " + std::string(kVelmoraVersion),
                          "Print the version and exit");
     CLI::Option* output =
         app.add_option("-o,--output", options.output,
@@ -118,21 +123,27 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
         ->type_name("LO HI")
         ->expected(2);
     std::string textureExtension = options.textureExtension;
-    app.add_option("--texture-ext", textureExtension,
-                   "Extension of the texture names in the MTL files\n(default: tga); keep: the model's own")
+    app.add_option(
+           "--texture-ext", textureExtension,
+           "Extension of the texture names in the MTL files\n(default: tga); keep: the model's own")
         ->type_name("EXT")
         ->check(CLI::Validator(
-            [](const std::string& extension) { return extension.empty() ? "empty extension" : ""; }, ""));
+            [](const std::string& extension) { return extension.empty() ? "empty extension" : ""; },
+            ""));
     app.add_option("--textures", options.texturesDir,
-                   "Look up each texture's image in DIR and its\nsubfolders and copy it into textures/ beside\n"
+                   "Look up each texture's image in DIR and its\nsubfolders and copy it into "
+                   "textures/ beside\n"
                    "the OBJ file")
         ->type_name("DIR")
         ->check(ExistingFolder());
-    app.add_flag("-f,--force", options.force, "Replace existing OBJ files (and images in\ntextures/)");
+    app.add_flag("-f,--force", options.force,
+                 "Replace existing OBJ files (and images in\ntextures/)");
     app.add_flag("--lossless", options.lossless,
-                 "Write for editing: exact numbers, normals, shared\nvertices, one material per distinct one");
+                 "Write for editing: exact numbers, normals, shared\nvertices, one material per "
+                 "distinct one");
     app.add_flag("-q,--quiet", options.quiet, "Print errors only");
-    app.add_option("MODEL", models, "Colobot model files (.mod or text models), or\nfolders of them")
+    app.add_option("MODEL", models,
+                   "Colobot model files (.mod or text models), or\nfolders of them")
         ->type_name("MODEL.mod...")
         ->required();
 

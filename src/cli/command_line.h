@@ -34,8 +34,9 @@ struct CommandLine {
 };
 
 // Reads argv by CLI11's rules; an argument that starts with "/" is never an
-// option, on Windows too. The MODEL arguments are expanded by ExpandModelArguments. The two range numbers follow the range box's
-// rules with "." as decimal separator: text that is not a number is a usage
-// error naming the option, and so is a number beyond a single's range
+// option, on Windows too. The MODEL arguments are expanded by ExpandModelArguments. The two range
+// numbers follow the range box's rules with "." as decimal separator: text that is not a number is
+// a usage error naming the option, and so is a number beyond a single's range
 // ("Floating point overflow").
-CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out,
+                            std::ostream& err);

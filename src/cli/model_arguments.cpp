@@ -6,7 +6,6 @@
 
 #include "file_names.h"
 #include "model_kind.h"
-#include "model_kind.h"
 
 namespace fs = std::filesystem;
 
@@ -39,11 +38,14 @@ bool IsSeparator(char c) {
 // The text of a system error without the full stop that Windows' texts end in.
 std::string ErrorText(const std::error_code& error) {
     std::string text = error.message();
-    while (!text.empty() && (text.back() == '.' || static_cast<unsigned char>(text.back()) <= ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '.' || static_cast<unsigned char>(text.back()) <= ' '))
+        text.pop_back();
     return text;
 }
 
-bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcard(std::string_view text) {
+    return text.find_first_of("*?") != std::string_view::npos;
+}
 
 // The names in folder (the current one when empty) that match pattern, sorted.
 // Failures to read the folder count as no match: the pattern then names nothing.
@@ -59,7 +61,8 @@ std::vector<std::string> MatchingNames(const std::string& folder, std::string_vi
     return names;
 }
 
-void AppendExpansions(const std::string& pattern, std::size_t searchFrom, std::vector<std::string>& paths) {
+void AppendExpansions(const std::string& pattern, std::size_t searchFrom,
+                      std::vector<std::string>& paths) {
     // The part with the first wildcard, between the separators around it.
     const std::size_t wildcard = pattern.find_first_of("*?", searchFrom);
     if (wildcard == std::string::npos) {
@@ -74,7 +77,8 @@ void AppendExpansions(const std::string& pattern, std::size_t searchFrom, std::v
 
     const std::string folder = pattern.substr(0, partBegin);
     const std::string rest = pattern.substr(partEnd);
-    for (const std::string& name : MatchingNames(folder, std::string_view(pattern).substr(partBegin, partEnd - partBegin))) {
+    for (const std::string& name :
+         MatchingNames(folder, std::string_view(pattern).substr(partBegin, partEnd - partBegin))) {
         const std::string path = folder + name;
         if (rest.empty())
             paths.push_back(path);
@@ -132,14 +136,16 @@ std::string PathInFolder(const std::string& folder, const std::string& name) {
     // A folder that already ends in a separator (or a drive's colon) takes the
     // name as it is; Windows also takes the slash that users type there.
     constexpr bool kWindows = kHostPathStyle == PathStyle::Windows;
-    const bool endsInSeparator = ExtractFilePath(folder) == folder || (kWindows && folder.back() == '/');
+    const bool endsInSeparator =
+        ExtractFilePath(folder) == folder || (kWindows && folder.back() == '/');
     return folder + (endsInSeparator ? "" : kWindows ? "\\" : "/") + name;
 }
 
 std::vector<ModelEntry> ModelsInFolder(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code error;
-    for (fs::directory_iterator it(HostPath(folder), error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(HostPath(folder), error), end; !error && it != end;
+         it.increment(error)) {
         std::error_code typeError;
         if (it->is_directory(typeError)) continue;
         const std::string name = Utf8Name(it->path());
@@ -157,7 +163,8 @@ std::vector<ModelEntry> ModelsInFolder(const std::string& folder) {
 }
 
 std::vector<ModelEntry> ExpandWildcards(const std::string& pattern) {
-    if (!HasWildcard(std::string_view(pattern).substr(LiteralPrefixLength(pattern)))) return {{pattern, {}}};
+    if (!HasWildcard(std::string_view(pattern).substr(LiteralPrefixLength(pattern))))
+        return {{pattern, {}}};
     std::vector<std::string> paths;
     AppendExpansions(pattern, LiteralPrefixLength(pattern), paths);
     if (paths.empty()) return {{pattern, std::string(kNoMatch)}};
@@ -173,7 +180,8 @@ std::vector<ModelEntry> ExpandModelArguments(const std::vector<std::string>& arg
         if constexpr (kHostPathStyle == PathStyle::Windows) named = ExpandWildcards(argument);
         for (ModelEntry& entry : named) {
             std::error_code error;
-            if (entry.failure.empty() && fs::is_directory(fs::status(HostPath(entry.path), error))) {
+            if (entry.failure.empty() &&
+                fs::is_directory(fs::status(HostPath(entry.path), error))) {
                 const std::vector<ModelEntry> inFolder = ModelsInFolder(entry.path);
                 models.insert(models.end(), inFolder.begin(), inFolder.end());
             } else {
@@ -184,4 +192,6 @@ std::vector<ModelEntry> ExpandModelArguments(const std::vector<std::string>& arg
     return models;
 }
 
-fs::path HostPath(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
+fs::path HostPath(const std::string& path) {
+    return fs::path(std::u8string(path.begin(), path.end()));
+}

@@ -21,7 +21,8 @@ namespace {
 
 constexpr std::string_view kProgramName = "velmora-cli";
 // The window's warning when a run converted nothing.
-constexpr std::string_view kNothingInRange = "No triangles match range conditions. File will not be saved.";
+constexpr std::string_view kNothingInRange =
+    "No triangles match range conditions. File will not be saved.";
 
 class OutputRefused : public std::runtime_error {
 public:
@@ -76,7 +77,8 @@ std::string Printable(std::string_view text) {
     printable.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
                         static_cast<unsigned char>(text[i + 1]) >= 0x80;
         if (byte == '\n') {
             printable += "\\n";
@@ -88,7 +90,9 @@ std::string Printable(std::string_view text) {
             const std::size_t length = c1 ? 2 : 1;
             for (std::size_t k = 0; k < length; ++k) {
                 const auto escaped = static_cast<unsigned char>(text[i + k]);
-                printable.append("\\x").append(1, kHexDigits[escaped >> 4]).append(1, kHexDigits[escaped & 15]);
+                printable.append("\\x")
+                    .append(1, kHexDigits[escaped >> 4])
+                    .append(1, kHexDigits[escaped & 15]);
             }
             i += length - 1;
         } else {
@@ -108,9 +112,10 @@ std::string TextureNotFound(const std::string& texName, const std::string& folde
 
 std::string SummaryLine(const BatchCounts& counts) {
     const auto text = [](std::uint64_t n) { return IntegerText(static_cast<std::int64_t>(n)); };
-    return "Models converted: " + text(counts.converted) + ", nothing in range: " +
-           text(counts.nothingInRange) + ", failed: " + text(counts.failed) +
-           ". Triangles written: " + text(counts.triangles) + ".";
+    return "Models converted: " + text(counts.converted) +
+           ", nothing in range: " + text(counts.nothingInRange) +
+           ", failed: " + text(counts.failed) + ". Triangles written: " + text(counts.triangles) +
+           ".";
 }
 
 }  // namespace
@@ -148,14 +153,14 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
             ExtensionTextureNaming extensionNaming(options.textureExtension);
             std::optional<LibraryTextureNaming> libraryNaming;
             if (textures) libraryNaming.emplace(*textures, options.textureExtension);
-            TextureNaming& naming = libraryNaming ? static_cast<TextureNaming&>(*libraryNaming) : extensionNaming;
+            TextureNaming& naming =
+                libraryNaming ? static_cast<TextureNaming&>(*libraryNaming) : extensionNaming;
             const std::uint32_t converted =
                 ConvertModel(model, objPath, ChangeFileExt(objPath, ".mtl"), options.lowerBound,
                              options.upperBound, progress, naming, {.lossless = options.lossless});
             if (converted > 0 && libraryNaming)
                 for (const std::string& name : libraryNaming->CopyImages(objPath))
-                    if (!options.quiet)
-                        report(model, TextureNotFound(name, options.texturesDir));
+                    if (!options.quiet) report(model, TextureNotFound(name, options.texturesDir));
             if (converted == 0) {
                 ++counts.nothingInRange;
                 if (!options.quiet) report(model, kNothingInRange);

@@ -71,9 +71,10 @@ void ProgressDisplay::DrawWhenDue() {
 }
 
 void ProgressDisplay::Draw(bool finished) {
-    const double modelPart = triangleCount_ > 0 ? kModelShareBeforeSaved * double(triangles_ + faces_) /
-                                                      double(2 * triangleCount_)
-                                                : 0.0;
+    const double modelPart =
+        triangleCount_ > 0
+            ? kModelShareBeforeSaved * double(triangles_ + faces_) / double(2 * triangleCount_)
+            : 0.0;
     const double done = finished ? 1.0
                                  : (double(modelIndex_) + modelPart) /
                                        double(std::max<std::size_t>(modelCount_, 1));

@@ -17,7 +17,9 @@ std::string AsciiLower(std::string_view text) {
     return lower;
 }
 
-fs::path HostPath(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+fs::path HostPath(std::string_view utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 std::string Utf8(const fs::path& path) {
     const std::u8string text = path.u8string();
@@ -42,10 +44,10 @@ std::pair<std::string_view, std::string_view> SplitExtension(std::string_view na
 
 TextureLibrary::TextureLibrary(const std::string& folder, bool force) : force_(force) {
     std::error_code error;
-    const auto options =
-        fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied;
-    for (fs::recursive_directory_iterator it(HostPath(folder), options, error), end; !error && it != end;
-         it.increment(error)) {
+    const auto options = fs::directory_options::follow_directory_symlink |
+                         fs::directory_options::skip_permission_denied;
+    for (fs::recursive_directory_iterator it(HostPath(folder), options, error), end;
+         !error && it != end; it.increment(error)) {
         std::error_code statusError;
         if (!it->is_regular_file(statusError)) continue;
         const std::string name = Utf8(it->path().filename());

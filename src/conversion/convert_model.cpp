@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "errors.h"
-#include "file_names.h"
-#include "file_system.h"
 #include "detail/lossless_writer.h"
 #include "detail/model_source.h"
 #include "detail/mtl_writer.h"
 #include "detail/obj_writer.h"
+#include "errors.h"
+#include "file_names.h"
+#include "file_system.h"
 #include "texture_naming.h"
 
 namespace {
@@ -24,7 +24,8 @@ bool InRange(float value, float lowerBound, float upperBound) {
 // per triangle converted and one per face. A count with bit 30 set makes it
 // negative, which a progress bar refuses.
 std::int32_t ProgressMaximum(std::uint32_t triangleCount) {
-    const auto maximum = static_cast<std::int32_t>(2 * triangleCount);  // 32-bit wrap-around intended
+    const auto maximum =
+        static_cast<std::int32_t>(2 * triangleCount);  // 32-bit wrap-around intended
     if (maximum < 0) throw EInvalidOperation("TProgressBar property out of range");
     return maximum;
 }
@@ -33,7 +34,8 @@ std::int32_t ProgressMaximum(std::uint32_t triangleCount) {
 // start statements of its own; the OBJ's name shares its stem.
 void ThrowIfNameHasControlCharacter(const std::string& path) {
     const std::string name = ExtractFileName(path);
-    if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+    if (std::any_of(name.begin(), name.end(),
+                    [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
         throw EFCreateError(path, "The file name contains a control character");
 }
 
@@ -56,15 +58,16 @@ std::uint32_t ConvertTrianglesInRange(ModelSource& source, float lowerBound, flo
 }
 
 // The lossless output: each converted triangle's lines and face at once.
-std::uint32_t ConvertLossless(ModelSource& source, const InputFile& model, const std::string& modelPath,
-                              const std::string& objPath, const std::string& mtlPath, float lowerBound,
-                              float upperBound, ConversionProgress& progress, TextureNaming& textureNaming) {
+std::uint32_t ConvertLossless(ModelSource& source, const InputFile& model,
+                              const std::string& modelPath, const std::string& objPath,
+                              const std::string& mtlPath, float lowerBound, float upperBound,
+                              ConversionProgress& progress, TextureNaming& textureNaming) {
     LosslessWriter writer(modelPath, objPath, mtlPath, model, progress, textureNaming);
-    const std::uint32_t converted =
-        ConvertTrianglesInRange(source, lowerBound, upperBound, progress, [&](const TModTriangle& t) {
-            writer.AddTriangle(t);
-            progress.FaceStep();
-        });
+    const std::uint32_t converted = ConvertTrianglesInRange(source, lowerBound, upperBound,
+                                                            progress, [&](const TModTriangle& t) {
+                                                                writer.AddTriangle(t);
+                                                                progress.FaceStep();
+                                                            });
     if (converted == 0) return 0;
     ThrowIfNameHasControlCharacter(objPath);
     ThrowIfNameHasControlCharacter(mtlPath);
@@ -78,7 +81,8 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
                            const std::string& mtlPath, float lowerBound, float upperBound,
                            ConversionProgress& progress) {
     ExtensionTextureNaming textureNaming;
-    return ConvertModel(modelPath, objPath, mtlPath, lowerBound, upperBound, progress, textureNaming);
+    return ConvertModel(modelPath, objPath, mtlPath, lowerBound, upperBound, progress,
+                        textureNaming);
 }
 
 std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
@@ -91,11 +95,12 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
 
     InputFile model(modelPath);
     // A binary model announces its count once; a text model's meshes add theirs as they come.
-    const auto source = OpenModelSource(
-        model, [&progress](std::uint32_t triangleCount) { progress.SetMaximum(ProgressMaximum(triangleCount)); });
+    const auto source = OpenModelSource(model, [&progress](std::uint32_t triangleCount) {
+        progress.SetMaximum(ProgressMaximum(triangleCount));
+    });
     if (options.lossless)
-        return ConvertLossless(*source, model, modelPath, objPath, mtlPath, lowerBound, upperBound, progress,
-                               textureNaming);
+        return ConvertLossless(*source, model, modelPath, objPath, mtlPath, lowerBound, upperBound,
+                               progress, textureNaming);
 
     // The outputs are written as their text is made; failures to create or
     // write them wait for their saves, so that errors of the model come first.
@@ -103,11 +108,11 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
     MtlWriter mtl(mtlPath, model, progress, textureNaming);
 
     // Each converted triangle: its vertices, its material.
-    const std::uint32_t converted =
-        ConvertTrianglesInRange(*source, lowerBound, upperBound, progress, [&](const TModTriangle& t) {
-            obj.AddTriangle(t);
-            mtl.AddMaterial(t);
-        });
+    const std::uint32_t converted = ConvertTrianglesInRange(*source, lowerBound, upperBound,
+                                                            progress, [&](const TModTriangle& t) {
+                                                                obj.AddTriangle(t);
+                                                                mtl.AddMaterial(t);
+                                                            });
     // Nothing is saved: the writers remove what they wrote.
     if (converted == 0) return 0;
 

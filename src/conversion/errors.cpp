@@ -27,7 +27,8 @@ std::string LineMessage(std::uint64_t lineNumber, const std::string& what) {
 
 EInOutError::EInOutError(int code) : std::runtime_error(InOutMessage(code)), code_(code) {}
 
-EInOutError::EInOutError(int code, const std::string& systemText) : std::runtime_error(systemText), code_(code) {}
+EInOutError::EInOutError(int code, const std::string& systemText)
+    : std::runtime_error(systemText), code_(code) {}
 
 ETextModelError::ETextModelError(std::uint64_t lineNumber, const std::string& what)
     : std::runtime_error(LineMessage(lineNumber, what)) {}

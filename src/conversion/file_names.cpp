@@ -12,7 +12,8 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension, Pat
     std::string delimiters(Separators(style));
     delimiters += '.';
     const auto last = path.find_last_of(delimiters);
-    const auto stem = (last != std::string_view::npos && path[last] == '.') ? path.substr(0, last) : path;
+    const auto stem =
+        (last != std::string_view::npos && path[last] == '.') ? path.substr(0, last) : path;
     std::string result(stem);
     result += extension;
     return result;
@@ -25,5 +26,6 @@ std::string ExtractFileName(std::string_view path, PathStyle style) {
 
 std::string ExtractFilePath(std::string_view path, PathStyle style) {
     const auto last = path.find_last_of(Separators(style));
-    return std::string(last == std::string_view::npos ? std::string_view() : path.substr(0, last + 1));
+    return std::string(last == std::string_view::npos ? std::string_view()
+                                                      : path.substr(0, last + 1));
 }

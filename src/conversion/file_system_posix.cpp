@@ -46,7 +46,8 @@ int LinkEnd(const std::string& path, std::string& end) {
         struct stat info;
         if (::lstat(end.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
         if (!MayFollowLink(end, info)) return EACCES;
-        std::string text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
+        std::string text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX),
+                         '\0');
         const ssize_t length = ::readlink(end.c_str(), text.data(), text.size());
         if (length <= 0) return 0;
         text.resize(static_cast<std::size_t>(length));
@@ -184,8 +185,8 @@ struct OutputFile::State {
     std::string target;  // the file that is replaced: path, or where its links end
     std::string folder;  // target's folder, "" or ending in "/"
     int fd = -1;
-    bool inPlace = false;           // a device or pipe, written directly
-    std::string temporaryPath;      // "" while the temporary file has no name
+    bool inPlace = false;       // a device or pipe, written directly
+    std::string temporaryPath;  // "" while the temporary file has no name
     RemovalOnSignal removal;
     int createError = 0;
     bool writeFailed = false;
@@ -209,7 +210,8 @@ void OutputFile::State::CreateTemporary(mode_t mode) {
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temporaryPath = TemporaryName(folder);
         removal.Set(temporaryPath);
-        fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    0600);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -228,10 +230,14 @@ int OutputFile::State::GiveTemporaryAName() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryPath = TemporaryName(folder);
         removal.Set(temporaryPath);
-        if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, temporaryPath.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, temporaryPath.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0)
+            return 0;
         int error = errno;
         // Without /proc, naming by the descriptor itself needs privileges.
-        if (error == ENOENT && ::linkat(fd, "", AT_FDCWD, temporaryPath.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (error == ENOENT &&
+            ::linkat(fd, "", AT_FDCWD, temporaryPath.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
         if (error == ENOENT) error = errno;
         removal.Clear();
         temporaryPath.clear();
@@ -277,7 +283,8 @@ bool InputFile::IsSameFileAs(const std::string& path) const {
            static_cast<std::uint64_t>(info.st_ino) == fileId_;
 }
 
-OutputFile::OutputFile(const std::string& path, const InputFile& openModel) : state_(std::make_unique<State>()) {
+OutputFile::OutputFile(const std::string& path, const InputFile& openModel)
+    : state_(std::make_unique<State>()) {
     PrepareSignals();
     State& state = *state_;
     state.path = path;
@@ -305,9 +312,12 @@ OutputFile::OutputFile(const std::string& path, const InputFile& openModel) : st
             // Devices and pipes are written in place: they hold no content to
             // protect. Non-blocking, so that a pipe without a reader fails at once.
             state.inPlace = true;
-            state.fd = ::open(state.target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-            if (state.fd < 0) state.createError = errno;
-            else ::fcntl(state.fd, F_SETFL, ::fcntl(state.fd, F_GETFL) & ~O_NONBLOCK);
+            state.fd = ::open(state.target.c_str(),
+                              O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            if (state.fd < 0)
+                state.createError = errno;
+            else
+                ::fcntl(state.fd, F_SETFL, ::fcntl(state.fd, F_GETFL) & ~O_NONBLOCK);
             return;
         }
         // A file the user may not write is not replaced behind the user's back.
@@ -357,7 +367,8 @@ void OutputFile::Commit() {
     state.removal.Clear();
 
     // The rename reaches the disk; a folder we may not read cannot be asked to.
-    const int folder = ::open(state.folder.empty() ? "." : state.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(state.folder.empty() ? "." : state.folder.c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return;
     const bool flushed = Flushed(folder);
     ::close(folder);
@@ -373,13 +384,14 @@ bool PathsNameSameFile(const std::string& first, const std::string& second) {
     LinkEnd(second, secondEnd);
     if (CanonicalName(firstEnd) == CanonicalName(secondEnd)) return true;
     struct stat a, b;
-    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 EInOutError InOutErrorOf(int error, const std::string& path) {
     switch (error) {
-    case ENOENT: return EInOutError(IsFolder(ExtractFilePath(path)) ? kFileNotFound : kInvalidFilename);
+    case ENOENT:
+        return EInOutError(IsFolder(ExtractFilePath(path)) ? kFileNotFound : kInvalidFilename);
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP: return EInOutError(kInvalidFilename);

@@ -27,10 +27,12 @@ bool WidePath(const std::string& path, std::wstring& wide) {
     if (path.empty()) return true;
     if (path.size() > static_cast<std::size_t>(INT_MAX)) return false;
     const int size = static_cast<int>(path.size());
-    const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
     if (length <= 0) return false;
     wide.resize(static_cast<std::size_t>(length));
-    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), length) == length;
+    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(),
+                                 length) == length;
 }
 
 // The absolute form of path as the system resolves it ("." and "..", either
@@ -38,7 +40,8 @@ bool WidePath(const std::string& path, std::wstring& wide) {
 std::wstring FullPath(const std::wstring& path) {
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        const DWORD length =
+            ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
         if (length == 0) return path;
         if (length < full.size()) {
             full.resize(length);
@@ -97,8 +100,9 @@ bool IdentityOf(HANDLE handle, FileIdentity& identity) {
 
 // Without any access, so that neither sharing nor permissions stand in the way.
 bool IdentityOf(const std::wstring& path, FileIdentity& identity) {
-    ScopedHandle file(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ScopedHandle file(::CreateFileW(path.c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return file.Valid() && IdentityOf(file.Get(), identity);
 }
 
@@ -110,13 +114,15 @@ std::wstring TemporaryName(const std::wstring& folder) {
 
 }  // namespace
 
-InputFile::InputFile(const std::string& path) : handle_(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) {
+InputFile::InputFile(const std::string& path)
+    : handle_(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) {
     std::wstring widePath;
     if (!WidePath(path, widePath)) throw EInOutError(ERROR_NO_UNICODE_TRANSLATION);
     // Read access only, so a read-only model converts; other programs may go on
     // reading and writing it, but nobody deletes or renames it meanwhile.
-    const HANDLE file = ::CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE file =
+        ::CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw InOutErrorOf(static_cast<int>(::GetLastError()), path);
     handle_ = reinterpret_cast<std::intptr_t>(file);
     // Devices and pipes ("CON", "\\.\pipe\...") would block or never end.
@@ -133,7 +139,8 @@ InputFile::~InputFile() { ::CloseHandle(Handle(handle_)); }
 
 std::size_t InputFile::ReadSome(unsigned char* buffer, std::size_t size) {
     DWORD count = 0;
-    if (!::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &count, nullptr)) {
+    if (!::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)),
+                    &count, nullptr)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
         throw InOutErrorOf(static_cast<int>(error), std::string());
@@ -155,7 +162,7 @@ struct OutputFile::State {
     std::wstring target;
     std::wstring temporaryPath;  // "" while there is no temporary file
     ScopedHandle file{INVALID_HANDLE_VALUE};
-    bool inPlace = false;        // a device or pipe, written directly
+    bool inPlace = false;  // a device or pipe, written directly
     DWORD createError = ERROR_SUCCESS;
     bool writeFailed = false;
 
@@ -165,7 +172,8 @@ struct OutputFile::State {
     }
 };
 
-OutputFile::OutputFile(const std::string& path, const InputFile& openModel) : state_(std::make_unique<State>()) {
+OutputFile::OutputFile(const std::string& path, const InputFile& openModel)
+    : state_(std::make_unique<State>()) {
     State& state = *state_;
     state.path = path;
     if (!WidePath(path, state.target)) {
@@ -182,8 +190,8 @@ OutputFile::OutputFile(const std::string& path, const InputFile& openModel) : st
     // Asking for the existing target as its only writer lets the system refuse
     // what it would refuse to a program writing the file in place: a file in
     // use (the model too, which is open), a read-only file, a folder.
-    ScopedHandle existing(::CreateFileW(state.target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle existing(::CreateFileW(state.target.c_str(), GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!existing.Valid()) {
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) {
@@ -209,10 +217,11 @@ OutputFile::OutputFile(const std::string& path, const InputFile& openModel) : st
     const std::wstring folder = FolderOf(FullPath(state.target));
     for (int attempt = 0; attempt < 100; ++attempt) {
         state.temporaryPath = TemporaryName(folder);
-        state.file.Reset(::CreateFileW(state.temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        state.file.Reset(::CreateFileW(state.temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr,
+                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         state.createError = state.file.Valid() ? ERROR_SUCCESS : ::GetLastError();
-        if (state.createError != ERROR_FILE_EXISTS && state.createError != ERROR_ALREADY_EXISTS) break;
+        if (state.createError != ERROR_FILE_EXISTS && state.createError != ERROR_ALREADY_EXISTS)
+            break;
     }
     if (!state.file.Valid()) state.temporaryPath.clear();
 }
@@ -258,8 +267,8 @@ bool PathsNameSameFile(const std::string& first, const std::string& second) {
     a = FullPath(a);
     b = FullPath(b);
     // File names on Windows ignore letter case.
-    if (::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-        CSTR_EQUAL)
+    if (::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL)
         return true;
     FileIdentity identityA, identityB;
     return IdentityOf(a, identityA) && IdentityOf(b, identityB) && identityA == identityB;
@@ -277,8 +286,8 @@ EInOutError InOutErrorOf(int error, const std::string&) {
 std::string SystemErrorText(int code) {
     wchar_t* buffer = nullptr;
     const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string text = length ? Utf8FromUtf16(std::wstring_view(buffer, length)) : std::string();
     ::LocalFree(buffer);
     while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.'))
@@ -289,7 +298,8 @@ std::string SystemErrorText(int code) {
 std::string Utf8FromUtf16(std::wstring_view text) {
     if (text.empty()) return std::string();
     const int size = static_cast<int>(text.size());
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    const int length =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
     if (length <= 0) return std::string();
     std::string result(static_cast<std::size_t>(length), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), length, nullptr, nullptr);

@@ -10,12 +10,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "errors.h"
-#include "file_names.h"
 #include "detail/line_writing.h"
-#include "number_text.h"
 #include "detail/obj_writer.h"
 #include "detail/text_buffer.h"
+#include "errors.h"
+#include "file_names.h"
+#include "number_text.h"
 
 namespace {
 
@@ -95,7 +95,8 @@ private:
 
     // splitmix64's finaliser: every bit of the key reaches the low bits that pick the slot.
     static std::size_t Hash(const LineKey& key) {
-        std::uint64_t h = (std::uint64_t{key.a} | std::uint64_t{key.b} << 32) ^ key.c * 0x9E3779B97F4A7C15u;
+        std::uint64_t h =
+            (std::uint64_t{key.a} | std::uint64_t{key.b} << 32) ^ key.c * 0x9E3779B97F4A7C15u;
         h ^= h >> 30;
         h *= 0xBF58476D1CE4E5B9u;
         h ^= h >> 27;
@@ -121,19 +122,26 @@ private:
     std::uint32_t count_ = 0;
 };
 
-bool IsFinite(const TModVertex& v) { return std::isfinite(v.NX) && std::isfinite(v.NY) && std::isfinite(v.NZ); }
+bool IsFinite(const TModVertex& v) {
+    return std::isfinite(v.NX) && std::isfinite(v.NY) && std::isfinite(v.NZ);
+}
 
 // The unit normal of the triangle's positions, by the right-hand rule;
 // 0 0 1 when they span no area.
 LineKey FaceNormal(const TModVertex (&v)[3]) {
-    const double e1[3] = {double(v[1].X) - v[0].X, double(v[1].Y) - v[0].Y, double(v[1].Z) - v[0].Z};
-    const double e2[3] = {double(v[2].X) - v[0].X, double(v[2].Y) - v[0].Y, double(v[2].Z) - v[0].Z};
-    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double e1[3] = {double(v[1].X) - v[0].X, double(v[1].Y) - v[0].Y,
+                          double(v[1].Z) - v[0].Z};
+    const double e2[3] = {double(v[2].X) - v[0].X, double(v[2].Y) - v[0].Y,
+                          double(v[2].Z) - v[0].Z};
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                         e1[0] * e2[1] - e1[1] * e2[0]};
     const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (!(length > 0) || !std::isfinite(length)) return {0, 0, std::bit_cast<std::uint32_t>(1.0f)};
     // Adding 0 makes a zero positive: its sign says nothing here and would
     // only keep the line from being shared.
-    const auto unit = [&](int i) { return std::bit_cast<std::uint32_t>(float(n[i] / length) + 0.0f); };
+    const auto unit = [&](int i) {
+        return std::bit_cast<std::uint32_t>(float(n[i] / length) + 0.0f);
+    };
     return {unit(0), unit(1), unit(2)};
 }
 
@@ -195,7 +203,8 @@ struct LosslessWriter::State {
                 key.append(reinterpret_cast<const char*>(&bits), sizeof bits);
             }
         key += texName;
-        const auto [entry, added] = materials.try_emplace(key, static_cast<std::uint32_t>(materials.size()));
+        const auto [entry, added] =
+            materials.try_emplace(key, static_cast<std::uint32_t>(materials.size()));
         if (!added) return entry->second;
 
         char* out = WriteKeyword(mtl.Reserve(kLineRoom), "newmtl m");
@@ -204,7 +213,8 @@ struct LosslessWriter::State {
         AddColorLine("Kd ", triangle.Diffuse);
         AddColorLine("Ks ", triangle.Specular);
         if (!texName.empty())
-            if (const std::optional<std::string> fileName = textureNaming.TextureFileName(texName)) {
+            if (const std::optional<std::string> fileName =
+                    textureNaming.TextureFileName(texName)) {
                 mtl.Append(kTextureFolder);
                 mtl.AppendLine(*fileName);
             }
@@ -287,7 +297,7 @@ void LosslessWriter::AddTriangle(const TModTriangle& triangle) {
     LineKey faceNormal;
     for (int i = 0; i < 3; ++i) {
         const TModVertex& v = triangle.Vertices[i];
-        LineKey (&keys)[3] = pending.keys[i];
+        LineKey(&keys)[3] = pending.keys[i];
         keys[0] = {TextBits(v.X), TextBits(v.Y), TextBits(v.Z)};
         keys[1] = {TextBits(v.U), TextBits(OneMinus(v.V)), 0};
         if (IsFinite(v)) {

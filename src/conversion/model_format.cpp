@@ -42,8 +42,7 @@ TModHeader DecodeHeader(const unsigned char* bytes) {
 }
 
 void DecodeTriangle(const unsigned char* bytes, TModTriangle& triangle) {
-    for (int i = 0; i < 3; ++i)
-        triangle.Vertices[i] = ReadVertex(bytes + kVertexOffsets[i]);
+    for (int i = 0; i < 3; ++i) triangle.Vertices[i] = ReadVertex(bytes + kVertexOffsets[i]);
     triangle.Diffuse = ReadColor(bytes + kDiffuseOffset);
     triangle.Ambient = ReadColor(bytes + kAmbientOffset);
     triangle.Specular = ReadColor(bytes + kSpecularOffset);

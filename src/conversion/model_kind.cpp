@@ -1,7 +1,7 @@
 #include "model_kind.h"
 
-#include "file_system.h"
 #include "detail/model_source.h"
+#include "file_system.h"
 
 bool StartsTextModel(std::string_view firstBytes) {
     if (!firstBytes.starts_with(kTextModelFirstLine)) return false;

@@ -11,14 +11,17 @@ constexpr std::size_t kBufferSize = 256 * kTriangleSize;
 
 }  // namespace
 
-ModelReader::ModelReader(InputFile& file, std::string_view start) : file_(file), buffer_(kBufferSize) {
+ModelReader::ModelReader(InputFile& file, std::string_view start)
+    : file_(file), buffer_(kBufferSize) {
     static_assert(kBufferSize >= kModelKindProbeSize);
     end_ = start.copy(reinterpret_cast<char*>(buffer_.data()), start.size());
 }
 
 TModHeader ModelReader::ReadHeader() { return DecodeHeader(Take(kHeaderSize)); }
 
-void ModelReader::ReadTriangle(TModTriangle& triangle) { DecodeTriangle(Take(kTriangleSize), triangle); }
+void ModelReader::ReadTriangle(TModTriangle& triangle) {
+    DecodeTriangle(Take(kTriangleSize), triangle);
+}
 
 const unsigned char* ModelReader::Take(std::size_t size) {
     if (end_ - begin_ < size) {

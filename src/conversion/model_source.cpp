@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "model_kind.h"
 #include "detail/model_reader.h"
 #include "detail/text_model_reader.h"
+#include "model_kind.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ private:
 // them, and the first failure in file order, where it occurred.
 class ReadAheadTextSource : public ModelSource {
 public:
-    ReadAheadTextSource(InputFile& file, std::string_view start, const TriangleAnnouncement& announce)
+    ReadAheadTextSource(InputFile& file, std::string_view start,
+                        const TriangleAnnouncement& announce)
         : announce_(announce),
           // The head is read here: its announcements come before any triangle.
           reader_(file, start, [this](std::uint32_t triangles) { Announced(triangles); }) {
@@ -110,7 +111,8 @@ private:
 
     void AnnounceUpTo(std::size_t index) {
         const auto& announcements = current_->announcements;
-        for (; announced_ < announcements.size() && announcements[announced_].first <= index; ++announced_)
+        for (; announced_ < announcements.size() && announcements[announced_].first <= index;
+             ++announced_)
             announce_(announcements[announced_].second);
     }
 
@@ -136,7 +138,8 @@ private:
             if (!batch) batch = std::make_unique<Batch>();
             filling_ = batch.get();
             try {
-                while (batch->count < kBatchSize && reader_.ReadTriangle(batch->triangles[batch->count]))
+                while (batch->count < kBatchSize &&
+                       reader_.ReadTriangle(batch->triangles[batch->count]))
                     ++batch->count;
                 batch->last = batch->count < kBatchSize;
             } catch (...) {
@@ -175,8 +178,8 @@ std::string ReadModelProbe(InputFile& file) {
     std::string probe(kModelKindProbeSize, '\0');
     std::size_t size = 0;
     while (size < probe.size()) {
-        const std::size_t count =
-            file.ReadSome(reinterpret_cast<unsigned char*>(probe.data() + size), probe.size() - size);
+        const std::size_t count = file.ReadSome(
+            reinterpret_cast<unsigned char*>(probe.data() + size), probe.size() - size);
         if (count == 0) break;
         size += count;
     }
@@ -184,7 +187,8 @@ std::string ReadModelProbe(InputFile& file) {
     return probe;
 }
 
-std::unique_ptr<ModelSource> OpenModelSource(InputFile& file, const TriangleAnnouncement& announce) {
+std::unique_ptr<ModelSource> OpenModelSource(InputFile& file,
+                                             const TriangleAnnouncement& announce) {
     const std::string probe = ReadModelProbe(file);
     if (StartsTextModel(probe)) return std::make_unique<ReadAheadTextSource>(file, probe, announce);
     return std::make_unique<BinaryModelSource>(file, probe, announce);

@@ -13,8 +13,8 @@ constexpr std::string_view kTextureFolder = "map_Kd ./textures/";
 
 }  // namespace
 
-MtlWriter::MtlWriter(const std::string& mtlPath, const InputFile& openModel, ConversionProgress& progress,
-                     TextureNaming& textureNaming)
+MtlWriter::MtlWriter(const std::string& mtlPath, const InputFile& openModel,
+                     ConversionProgress& progress, TextureNaming& textureNaming)
     : progress_(progress),
       textureNaming_(textureNaming),
       file_(mtlPath, openModel),

@@ -118,7 +118,7 @@ Uint128 DivideByPow10(Uint128 n, int k) {
 // 1 <= q <= 35: the product needs up to 128 bits, 10^q up to 117 bits.
 std::uint64_t DivideRoundedByPow10(std::uint64_t m, int e, int q) {
     assert(m < (std::uint64_t{1} << 24) && e >= 0 && e <= 104 && q >= 1 && q <= 35);
-    const Uint128 n = e >= 64 ? Uint128{m << (e - 64), 0}
+    const Uint128 n = e >= 64  ? Uint128{m << (e - 64), 0}
                       : e == 0 ? Uint128{0, m}
                                : Uint128{m >> (64 - e), m << e};
     // With n / 10^q = Q + f, floor(2n / 10^q) - Q is Q, plus 1 when f >= 1/2;
@@ -233,7 +233,8 @@ char* WriteFloatText(char* out, float value) {
         const std::uint64_t millionths = rounded * kPow10[kMaxDecimals - p];  // <= 10^10
         const auto integerPart = static_cast<std::uint32_t>(millionths / 1000000);
         if (integerPart < 10000) {
-            const auto decimals = static_cast<std::uint32_t>(millionths - std::uint64_t{integerPart} * 1000000);
+            const auto decimals =
+                static_cast<std::uint32_t>(millionths - std::uint64_t{integerPart} * 1000000);
             out = WriteSmallInteger(out, integerPart);
             *out++ = '.';
             std::memcpy(out, kDigitPairs + 2 * (decimals / 10000), 2);
@@ -268,7 +269,8 @@ char* WriteFloatText(char* out, float value) {
 
 bool IsSignallingNan(float value) {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-    return (bits & kExponentMask) == kExponentMask && (bits & kFractionMask) != 0 && (bits & kQuietBit) == 0;
+    return (bits & kExponentMask) == kExponentMask && (bits & kFractionMask) != 0 &&
+           (bits & kQuietBit) == 0;
 }
 
 std::string FloatToObjStr(float value) {

@@ -1,8 +1,8 @@
 #include "detail/obj_writer.h"
 
+#include "detail/line_writing.h"
 #include "errors.h"
 #include "file_names.h"
-#include "detail/line_writing.h"
 #include "number_text.h"
 
 namespace {
@@ -12,8 +12,6 @@ constexpr std::string_view kObjHeader = "# .obj file created by velmora by Quill
 // 32; six indices of at most 20 digits, each with the '/', ' ' or CR after
 // it; 8 more for "f " and the LF, with room to spare.
 constexpr std::size_t kFaceRoom = 32 + 6 * 21 + 8;
-
-
 
 // "usemtl m<d>" and "f a/a b/b c/c" with a = 3d + 1, b = a + 1, c = a + 2;
 // d and the next index count up with the faces.
@@ -40,7 +38,8 @@ float OneMinus(float v) {
     return static_cast<float>(1.0 - static_cast<double>(v));
 }
 
-void AddVertexLines(std::span<const TModVertex, 3> vertices, TextBuffer& obj, NumberTextCache& textureNumbers) {
+void AddVertexLines(std::span<const TModVertex, 3> vertices, TextBuffer& obj,
+                    NumberTextCache& textureNumbers) {
     for (const TModVertex& vertex : vertices) {
         char* out = WriteKeyword(obj.Reserve(2 * kNumberLineRoom), "v ");
         out = WriteFloatText(out, vertex.X);
@@ -55,8 +54,8 @@ void AddVertexLines(std::span<const TModVertex, 3> vertices, TextBuffer& obj, Nu
     }
 }
 
-ObjWriter::ObjWriter(const std::string& objPath, const std::string& mtlPath, const InputFile& openModel,
-                     ConversionProgress& progress)
+ObjWriter::ObjWriter(const std::string& objPath, const std::string& mtlPath,
+                     const InputFile& openModel, ConversionProgress& progress)
     : progress_(progress),
       callerThread_(std::this_thread::get_id()),
       file_(objPath, openModel),

@@ -18,7 +18,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The power of ten of the first non-zero digit of digits.fraction x 10^exponent
 // (which has one).
-int DecimalOrder(const std::string& integerDigits, const std::string& fractionDigits, int exponent) {
+int DecimalOrder(const std::string& integerDigits, const std::string& fractionDigits,
+                 int exponent) {
     const auto firstInteger = integerDigits.find_first_not_of('0');
     if (firstInteger != std::string::npos)
         return static_cast<int>(integerDigits.size() - firstInteger) - 1 + exponent;
@@ -70,12 +71,14 @@ std::optional<float> ReadRangeNumber(std::string_view text, std::string_view dec
         takeDigits(fractionDigits);
     }
     if (integerDigits.empty() && fractionDigits.empty() && !hasSeparator) return std::nullopt;
-    number += integerDigits.empty() && fractionDigits.empty() ? "0" : integerDigits + fractionDigits;
+    number +=
+        integerDigits.empty() && fractionDigits.empty() ? "0" : integerDigits + fractionDigits;
 
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
         bool negativeExponent = false;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            negativeExponent = text[i++] == '-';
         while (i < text.size() && IsDigit(text[i]) && exponent < kExponentDigitLimit)
             exponent = exponent * 10 + (text[i++] - '0');
         if (negativeExponent) exponent = -exponent;

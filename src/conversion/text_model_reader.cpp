@@ -53,15 +53,16 @@ bool IsAboveSingleRange(std::string_view text) {
     const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
     // Out of range means not zero, so there is a non-zero digit.
     const std::size_t nonZero = mantissa.find_first_of("123456789");
-    const long long place =
-        nonZero < point ? static_cast<long long>(point - nonZero) : -static_cast<long long>(nonZero - point - 1);
+    const long long place = nonZero < point ? static_cast<long long>(point - nonZero)
+                                            : -static_cast<long long>(nonZero - point - 1);
     long long exponent = 0;
     if (e != std::string_view::npos) {
         std::size_t i = e + 1;
         const bool negative = text[i] == '-';
         if (text[i] == '-' || text[i] == '+') ++i;
         // Beyond a million the exponent alone settles it.
-        for (; i < text.size() && exponent < 1000000; ++i) exponent = 10 * exponent + (text[i] - '0');
+        for (; i < text.size() && exponent < 1000000; ++i)
+            exponent = 10 * exponent + (text[i] - '0');
         if (negative) exponent = -exponent;
     }
     return place + exponent > 0;
@@ -76,8 +77,9 @@ bool IsAboveSingleRange(std::string_view text) {
 // two singles, which rounding to the double may have made it. NaN for other
 // text and in that case.
 float ShortDecimal(std::string_view text, std::size_t& length) {
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr long kMaxPower = 22;
     constexpr std::size_t kMaxDigits = 15;
     const char* const begin = text.data();
@@ -103,7 +105,8 @@ float ShortDecimal(std::string_view text, std::size_t& length) {
         if (p != end && (*p == '-' || *p == '+')) ++p;
         const char* const first = p;
         long exponent = 0;
-        for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - 0x30u) < 10 && exponent <= kMaxPower;
+        for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - 0x30u) < 10 &&
+                             exponent <= kMaxPower;
              ++p)
             exponent = 10 * exponent + static_cast<long>(digit);
         if (p == first) return kNotANumber;
@@ -114,7 +117,8 @@ float ShortDecimal(std::string_view text, std::size_t& length) {
     const double value = power < 0 ? static_cast<double>(mantissa) / kPowersOfTen[-power]
                                    : static_cast<double>(mantissa) * kPowersOfTen[power];
     // The 29 bits a single does not keep: exactly halfway is 1 and 28 zeros.
-    constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1, kHalfway = std::uint64_t{1} << 28;
+    constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1,
+                            kHalfway = std::uint64_t{1} << 28;
     if ((std::bit_cast<std::uint64_t>(value) & kDroppedBits) == kHalfway) return kNotANumber;
     return static_cast<float>(value);
 }
@@ -134,7 +138,8 @@ float NearestSingle(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (end != text.data() + text.size()) return kNotANumber;
     if (error == std::errc::result_out_of_range) {
-        const float magnitude = IsAboveSingleRange(text) ? std::numeric_limits<float>::infinity() : 0.0f;
+        const float magnitude =
+            IsAboveSingleRange(text) ? std::numeric_limits<float>::infinity() : 0.0f;
         return first == 1 ? -magnitude : magnitude;
     }
     if (error != std::errc()) return kNotANumber;
@@ -199,15 +204,18 @@ bool IsSection(std::string_view line, std::string_view section) {
 // The lines of the file, each without its LF or CR LF.
 class TextModelReader::Lines {
 public:
-    Lines(InputFile& file, std::string_view start) : file_(file), buffer_(std::max(kPieceSize, start.size())) {
+    Lines(InputFile& file, std::string_view start)
+        : file_(file), buffer_(std::max(kPieceSize, start.size())) {
         end_ = start.copy(buffer_.data(), start.size());
     }
 
     // The next line, valid until the next call; false at the end of the file.
     bool Next(std::string_view& line) {
         for (;;) {
-            if (const void* lineEnd = std::memchr(buffer_.data() + scanned_, '\n', end_ - scanned_)) {
-                const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lineEnd) - buffer_.data());
+            if (const void* lineEnd =
+                    std::memchr(buffer_.data() + scanned_, '\n', end_ - scanned_)) {
+                const std::size_t at =
+                    static_cast<std::size_t>(static_cast<const char*>(lineEnd) - buffer_.data());
                 line = std::string_view(buffer_.data() + begin_, at - begin_);
                 begin_ = scanned_ = at + 1;
                 break;
@@ -240,11 +248,12 @@ private:
         begin_ = 0;
         if (end_ == buffer_.size()) {
             if (buffer_.size() >= kMaxLineSize)
-                throw ETextModelError(number_ + 1, "line longer than " + std::to_string(kMaxLineSize) + " bytes");
+                throw ETextModelError(
+                    number_ + 1, "line longer than " + std::to_string(kMaxLineSize) + " bytes");
             buffer_.resize(2 * buffer_.size());
         }
-        const std::size_t count =
-            file_.ReadSome(reinterpret_cast<unsigned char*>(buffer_.data() + end_), buffer_.size() - end_);
+        const std::size_t count = file_.ReadSome(
+            reinterpret_cast<unsigned char*>(buffer_.data() + end_), buffer_.size() - end_);
         if (count == 0) atEnd_ = true;
         end_ += count;
         return count != 0;
@@ -260,7 +269,8 @@ private:
 // One line's words, read in order; every failure names the line.
 class TextModelReader::Line {
 public:
-    Line(std::string_view text, std::uint64_t number) : text_(text), words_(text), number_(number) {}
+    Line(std::string_view text, std::uint64_t number)
+        : text_(text), words_(text), number_(number) {}
 
     [[noreturn]] void Fail(const std::string& what) const { throw ETextModelError(number_, what); }
 
@@ -277,7 +287,8 @@ public:
     float Number(std::string_view keyword) {
         const float value = words_.NextNumber();
         if (std::isnan(value)) Fail(Joined({"number expected after \"", keyword, "\""}));
-        if (std::isinf(value)) Fail(Joined({"number after \"", keyword, "\" too large for a single"}));
+        if (std::isinf(value))
+            Fail(Joined({"number after \"", keyword, "\" too large for a single"}));
         return value;
     }
 
@@ -310,7 +321,8 @@ public:
 
     void YesOrNo(std::string_view keyword) {
         const std::string_view word = words_.Next();
-        if (word != "Y" && word != "N") Fail(Joined({"\"Y\" or \"N\" expected after \"", keyword, "\""}));
+        if (word != "Y" && word != "N")
+            Fail(Joined({"\"Y\" or \"N\" expected after \"", keyword, "\""}));
     }
 
     void Word(std::string_view keyword) {
@@ -321,7 +333,8 @@ public:
     std::string_view Name() { return words_.Rest(); }
 
     void End() {
-        if (const std::string_view word = words_.Next(); !word.empty()) Fail(Joined({"\"", word, "\" not expected"}));
+        if (const std::string_view word = words_.Next(); !word.empty())
+            Fail(Joined({"\"", word, "\" not expected"}));
     }
 
     std::string_view Text() const { return text_; }
@@ -332,7 +345,8 @@ private:
     std::uint64_t number_;
 };
 
-TextModelReader::TextModelReader(InputFile& file, std::string_view start, const TriangleAnnouncement& announce)
+TextModelReader::TextModelReader(InputFile& file, std::string_view start,
+                                 const TriangleAnnouncement& announce)
     : lines_(std::make_unique<Lines>(file, start)), announce_(announce) {
     ReadHead();
 }
@@ -348,11 +362,13 @@ TextModelReader::Line TextModelReader::NextLine(std::string_view what) {
         const bool comment = !blank && text[first] == '#' && text.substr(first, 3) != "###";
         if (!blank && !comment) return Line(text, lines_->Number());
     }
-    throw ETextModelError(lines_->Number() + 1, Joined({"\"", what, "\" expected, but the file ends"}));
+    throw ETextModelError(lines_->Number() + 1,
+                          Joined({"\"", what, "\" expected, but the file ends"}));
 }
 
 void TextModelReader::Announce(std::uint64_t triangles, const Line& line) {
-    if (triangles > kMaxCount) line.Fail(Joined({"more than ", std::to_string(kMaxCount), " triangles"}));
+    if (triangles > kMaxCount)
+        line.Fail(Joined({"more than ", std::to_string(kMaxCount), " triangles"}));
     announced_ = triangles;
     announce_(static_cast<std::uint32_t>(triangles));
 }
@@ -448,8 +464,9 @@ bool TextModelReader::ReadTriangle(TModTriangle& triangle) {
         Line line = NextLine("mat");
         line.Keyword("mat");
         float values[4];
-        for (auto [keyword, color] : {std::pair{kDiffuse, &triangle.Diffuse}, std::pair{kAmbient, &triangle.Ambient},
-                                      std::pair{kSpecular, &triangle.Specular}}) {
+        for (auto [keyword, color] :
+             {std::pair{kDiffuse, &triangle.Diffuse}, std::pair{kAmbient, &triangle.Ambient},
+              std::pair{kSpecular, &triangle.Specular}}) {
             line.Numbers(keyword, values, 4);
             *color = {values[0], values[1], values[2]};
         }

@@ -23,7 +23,8 @@ std::string TextureNameWithExtension(std::string_view texName, std::string_view 
 class ExtensionTextureNaming final : public TextureNaming {
 public:
     // An empty extension keeps the names as they are.
-    explicit ExtensionTextureNaming(std::string extension = "tga") : extension_(std::move(extension)) {}
+    explicit ExtensionTextureNaming(std::string extension = "tga")
+        : extension_(std::move(extension)) {}
     std::optional<std::string> TextureFileName(const std::string& texName) override {
         return TextureNameWithExtension(texName, extension_);
     }

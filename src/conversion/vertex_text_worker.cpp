@@ -2,9 +2,9 @@
 
 #include <system_error>
 
+#include "detail/obj_writer.h"
 #include "errors.h"
 #include "number_text.h"
-#include "detail/obj_writer.h"
 
 namespace {
 

@@ -55,12 +55,14 @@ public:
     // A file dialog, modal over the whole program; nullopt when cancelled. The
     // name comes back as typed: the caller adds defaultExt, and asks before
     // replacing a file that only the added extension names.
-    virtual std::optional<FileDialogChoice> ChooseFile(const FileDialogRequest& request, QWidget* owner) = 0;
+    virtual std::optional<FileDialogChoice> ChooseFile(const FileDialogRequest& request,
+                                                       QWidget* owner) = 0;
 
     // A box with an OK button and no owner: the program's other windows stay
     // usable while it is open. Returns once OK is pressed. Each "\r" of text
     // starts a new line.
-    virtual void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) = 0;
+    virtual void ShowMessage(const std::string& text, const std::string& caption,
+                             MessageIcon icon) = 0;
 
     // The error box: OK button, stop icon, modal over the whole program.
     virtual void ShowError(const std::string& text, const std::string& caption) = 0;

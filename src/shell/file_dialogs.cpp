@@ -5,18 +5,21 @@
 #include <QString>
 
 bool FileDialog::Execute() {
-    FileDialogRequest request{kind_,      title,   filters, filterIndex, defaultExt,
-                              options, DialogStartingFolder(initialDir), fileName};
+    FileDialogRequest request{
+        kind_,   title, filters, filterIndex, defaultExt, options, DialogStartingFolder(initialDir),
+        fileName};
     for (;;) {
         const std::optional<FileDialogChoice> choice = platform_.ChooseFile(request, owner_);
         if (!choice) return false;
         // The toolkit answers with "/" everywhere; the file-name rules want the host's separators.
-        const std::string typedPath = QDir::toNativeSeparators(QString::fromStdString(choice->path)).toStdString();
+        const std::string typedPath =
+            QDir::toNativeSeparators(QString::fromStdString(choice->path)).toStdString();
         const std::string path = WithDefaultExt(typedPath, defaultExt);
         // The dialog checked the name as typed; a name that the extension turns
         // into an existing file is asked about here, with the dialog's question.
         // No goes back to the dialog, as it does there.
-        if (options.overwritePrompt && path != typedPath && QFileInfo::exists(QString::fromStdString(path)) &&
+        if (options.overwritePrompt && path != typedPath &&
+            QFileInfo::exists(QString::fromStdString(path)) &&
             !platform_.AskYesNo(ReplaceQuestion(path), title, owner_)) {
             request.fileName = typedPath;
             request.filterIndex = choice->filterIndex;
@@ -36,7 +39,8 @@ std::string DialogStartingFolder(std::string_view folder, PathStyle style) {
     if (folder.empty()) return {};
     const bool endsInSeparator =
         style == PathStyle::Windows ? folder.back() == '\\' : folder.back() == '/';
-    const bool isRoot = style == PathStyle::Windows ? folder.size() == 3 && folder[1] == ':' : folder.size() == 1;
+    const bool isRoot =
+        style == PathStyle::Windows ? folder.size() == 3 && folder[1] == ':' : folder.size() == 1;
     if (!endsInSeparator || isRoot) return std::string(folder);
     return std::string(folder.substr(0, folder.size() - 1));
 }

@@ -35,12 +35,14 @@ private:
 
 class OpenDialog : public FileDialog {
 public:
-    OpenDialog(DesktopPlatform& platform, QWidget* owner) : FileDialog(FileDialogKind::Open, platform, owner) {}
+    OpenDialog(DesktopPlatform& platform, QWidget* owner)
+        : FileDialog(FileDialogKind::Open, platform, owner) {}
 };
 
 class SaveDialog : public FileDialog {
 public:
-    SaveDialog(DesktopPlatform& platform, QWidget* owner) : FileDialog(FileDialogKind::Save, platform, owner) {}
+    SaveDialog(DesktopPlatform& platform, QWidget* owner)
+        : FileDialog(FileDialogKind::Save, platform, owner) {}
 };
 
 // The folder a dialog starts in: without its closing separator, except for a

@@ -40,7 +40,8 @@ const std::string kInfoText =
     "If you want to have textured models, please unpack colobot1.dat\r"
     "to \"textures\" directory in .obj save folder.\r\r\r" +
     std::string(kCredit);
-const char* const kNothingConverted = "No triangles match range conditions. File will not be saved.";
+const char* const kNothingConverted =
+    "No triangles match range conditions. File will not be saved.";
 const char* const kConvertingDone = "Converting done.";
 
 const char* const kModDir = "ModDir";
@@ -76,8 +77,8 @@ const LabelDesign kRangeToLabel{"to", {336, 32, 9, 13}};
 
 QFont WindowFont() {
     QFont font;
-    font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arimo", "Arial", "Helvetica",
-                      "Nimbus Sans"});
+    font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arimo", "Arial",
+                      "Helvetica", "Nimbus Sans"});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(kFontPixels);
     return FittingFont(font);
@@ -88,9 +89,12 @@ QFont WindowFont() {
 QPalette ControlPalette() {
     const QColor face(240, 240, 240), shadow(160, 160, 160), disabledText(120, 120, 120);
     QPalette palette;
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const bool disabled = group == QPalette::Disabled;
-        const auto set = [&](QPalette::ColorRole role, const QColor& color) { palette.setColor(group, role, color); };
+        const auto set = [&](QPalette::ColorRole role, const QColor& color) {
+            palette.setColor(group, role, color);
+        };
         set(QPalette::Window, face);
         set(QPalette::WindowText, disabled ? disabledText : Qt::black);
         set(QPalette::Button, face);
@@ -150,7 +154,8 @@ QLineEdit* MakeEdit(QWidget* parent, const char* text, QRect rect, const char* a
 // A screen reader calls the window a window: without a class of its own in
 // Qt's list, a plain widget would be announced as a part of one.
 QAccessibleInterface* FormAccessible(const QString&, QObject* object) {
-    if (auto* form = dynamic_cast<TForm1*>(object)) return new QAccessibleWidget(form, QAccessible::Window);
+    if (auto* form = dynamic_cast<TForm1*>(object))
+        return new QAccessibleWidget(form, QAccessible::Window);
     return nullptr;
 }
 
@@ -183,8 +188,7 @@ QFont FittingFont(QFont font) {
         const auto fits = [&](const LabelDesign& label) {
             return metrics.horizontalAdvance(label.text) <= label.rect.width();
         };
-        if (fits(kMakerLabel) && fits(kRangeFromLabel) && fits(kRangeToLabel))
-            return font;
+        if (fits(kMakerLabel) && fits(kRangeFromLabel) && fits(kRangeToLabel)) return font;
     }
     font.setPixelSize(kSmallestFontPixels);
     return font;
@@ -193,8 +197,9 @@ QFont FittingFont(QFont font) {
 TForm1::TForm1(DesktopPlatform& platform)
     : FileOpen(platform, this), FileSave(platform, this), platform_(platform) {
     setWindowTitle(kCaption);
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
     move(kLeft, kTop);
     SetColor(this, QPalette::Window, Qt::black);
@@ -228,7 +233,8 @@ TForm1::TForm1(DesktopPlatform& platform)
 
     FileOpen.title = "Choose Colobot model file (from colobot2.dat).";
     FileOpen.filters = {{"Colobot .mod files (*.mod)", "*.mod"}, {"All files", "*.*"}};
-    FileOpen.options = {.hideReadOnly = true, .pathMustExist = true, .fileMustExist = true, .enableSizing = true};
+    FileOpen.options = {
+        .hideReadOnly = true, .pathMustExist = true, .fileMustExist = true, .enableSizing = true};
     FileSave.title = "Save Wavefront .obj and .mtl file.";
     FileSave.filters = {{"Wavefront .obj files (*.obj)", "*.obj"}, {"All files", "*.*"}};
     FileSave.defaultExt = "obj";
@@ -236,8 +242,10 @@ TForm1::TForm1(DesktopPlatform& platform)
 
     // Failures are caught here, before they reach Qt's own code, which is
     // built without exception support and would not clean up after them.
-    connect(Button1, &QPushButton::clicked, this, [this] { CallHandler(platform_, [this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { CallHandler(platform_, [this] { Button2Click(); }); });
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { CallHandler(platform_, [this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { CallHandler(platform_, [this] { Button2Click(); }); });
     // The system's request to end the program arrives at the application object.
     QCoreApplication::instance()->installEventFilter(this);
 
@@ -293,7 +301,9 @@ void TForm1::Convert(const std::string* droppedModel) {
         platform_.ShowMessage(kConvertingDone, kBoxCaption, MessageIcon::Information);
 }
 
-void TForm1::Button2Click() { platform_.ShowMessage(kInfoText, kBoxCaption, MessageIcon::Information); }
+void TForm1::Button2Click() {
+    platform_.ShowMessage(kInfoText, kBoxCaption, MessageIcon::Information);
+}
 
 void TForm1::SetMaximum(std::int32_t maximum) {
     progressMaximum_ = maximum;
@@ -337,7 +347,8 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) sessionEnded_ = true;
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+        sessionEnded_ = true;
     if ((watched == Button1 || watched == Button2) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -351,7 +362,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // The file is only read: a drop is always a copy, never a move after which
 // the program it came from would delete it.
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!(event->possibleActions() & Qt::CopyAction) || DraggedFile(event->mimeData()).isEmpty()) return;
+    if (!(event->possibleActions() & Qt::CopyAction) || DraggedFile(event->mimeData()).isEmpty())
+        return;
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }
@@ -364,17 +376,22 @@ void TForm1::dropEvent(QDropEvent* event) {
     // The command runs once the drop is over, so that the program the file
     // came from is not kept waiting through the dialog and the conversion.
     const std::string modelPath = QDir::toNativeSeparators(path).toStdString();
-    QTimer::singleShot(0, this, [this, modelPath] { CallHandler(platform_, [&] { ConvertDropped(modelPath); }); });
+    QTimer::singleShot(
+        0, this, [this, modelPath] { CallHandler(platform_, [&] { ConvertDropped(modelPath); }); });
 }
 
-void TForm1::ReadDecimalSymbol() { decimalSymbol_ = RangeDecimalSymbol(platform_.SystemLocale().decimalPoint()); }
+void TForm1::ReadDecimalSymbol() {
+    decimalSymbol_ = RangeDecimalSymbol(platform_.SystemLocale().decimalPoint());
+}
 
 float TForm1::ReadRangeBox(const QLineEdit* box, float defaultValue) const {
     return RangeBoxValue(box->text().toStdString(), decimalSymbol_, defaultValue);
 }
 
 void TForm1::HandleEventsWhenDue() {
-    if (eventInterval_.count() > 0 && std::chrono::steady_clock::now() - lastEvents_ < eventInterval_) return;
+    if (eventInterval_.count() > 0 &&
+        std::chrono::steady_clock::now() - lastEvents_ < eventInterval_)
+        return;
     ShowProgress();
     QCoreApplication::processEvents();
     lastEvents_ = std::chrono::steady_clock::now();

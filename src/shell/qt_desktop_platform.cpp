@@ -12,7 +12,9 @@
 namespace {
 
 // Qt's form of a host path: '/' between names on every host.
-QString QtPath(const std::string& path) { return QDir::fromNativeSeparators(QString::fromStdString(path)); }
+QString QtPath(const std::string& path) {
+    return QDir::fromNativeSeparators(QString::fromStdString(path));
+}
 
 }  // namespace
 
@@ -27,14 +29,18 @@ QString QtNameFilter(const FileFilter& filter) {
     return description + " (" + pattern.replace(';', ' ') + ")";
 }
 
-QString BoxText(const std::string& text) { return QString::fromStdString(text).replace('\r', '\n'); }
+QString BoxText(const std::string& text) {
+    return QString::fromStdString(text).replace('\r', '\n');
+}
 
-std::optional<FileDialogChoice> QtDesktopPlatform::ChooseFile(const FileDialogRequest& request, QWidget* owner) {
+std::optional<FileDialogChoice> QtDesktopPlatform::ChooseFile(const FileDialogRequest& request,
+                                                              QWidget* owner) {
     QFileDialog dialog(owner, QString::fromStdString(request.title));
     dialog.setWindowModality(Qt::ApplicationModal);
     const bool saving = request.kind == FileDialogKind::Save;
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.options.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(request.options.fileMustExist ? QFileDialog::ExistingFile
+                                                     : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.options.overwritePrompt);
     dialog.setSizeGripEnabled(request.options.enableSizing);
     // No default suffix: Qt would add it after the desktop's own dialog (GTK,
@@ -59,7 +65,8 @@ std::optional<FileDialogChoice> QtDesktopPlatform::ChooseFile(const FileDialogRe
                             static_cast<int>(nameFilters.indexOf(dialog.selectedNameFilter())) + 1};
 }
 
-void QtDesktopPlatform::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
+void QtDesktopPlatform::ShowMessage(const std::string& text, const std::string& caption,
+                                    MessageIcon icon) {
     QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information,
                     QString::fromStdString(caption), BoxText(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
@@ -72,13 +79,15 @@ void QtDesktopPlatform::ShowMessage(const std::string& text, const std::string& 
 }
 
 void QtDesktopPlatform::ShowError(const std::string& text, const std::string& caption) {
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), BoxText(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), BoxText(text),
+                    QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
 
-bool QtDesktopPlatform::AskYesNo(const std::string& text, const std::string& caption, QWidget* owner) {
+bool QtDesktopPlatform::AskYesNo(const std::string& text, const std::string& caption,
+                                 QWidget* owner) {
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), BoxText(text),
                     QMessageBox::Yes | QMessageBox::No, owner);
     box.setTextFormat(Qt::PlainText);
@@ -89,4 +98,6 @@ bool QtDesktopPlatform::AskYesNo(const std::string& text, const std::string& cap
 
 QLocale QtDesktopPlatform::SystemLocale() { return QLocale::system(); }
 
-void QtDesktopPlatform::Terminate() { static_cast<ShellApplication*>(QCoreApplication::instance())->Terminate(); }
+void QtDesktopPlatform::Terminate() {
+    static_cast<ShellApplication*>(QCoreApplication::instance())->Terminate();
+}

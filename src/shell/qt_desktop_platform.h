@@ -8,8 +8,10 @@
 // it has them), message boxes, the system locale and the application object.
 class QtDesktopPlatform : public DesktopPlatform {
 public:
-    std::optional<FileDialogChoice> ChooseFile(const FileDialogRequest& request, QWidget* owner) override;
-    void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
+    std::optional<FileDialogChoice> ChooseFile(const FileDialogRequest& request,
+                                               QWidget* owner) override;
+    void ShowMessage(const std::string& text, const std::string& caption,
+                     MessageIcon icon) override;
     void ShowError(const std::string& text, const std::string& caption) override;
     bool AskYesNo(const std::string& text, const std::string& caption, QWidget* owner) override;
     QLocale SystemLocale() override;

@@ -27,7 +27,8 @@ std::string SettingsKey::ReadString(const std::string& name) {
     if (settings_.status() != QSettings::NoError)
         throw ERegistryException("Failed to get data for '" + name + "'");
     if (!value.isValid()) return {};
-    if (value.typeId() != QMetaType::QString) throw ERegistryException("Invalid data type for '" + name + "'");
+    if (value.typeId() != QMetaType::QString)
+        throw ERegistryException("Invalid data type for '" + name + "'");
     QString text = value.toString();
     if (const qsizetype zero = text.indexOf(QChar(0)); zero >= 0) text.truncate(zero);
     return text.toStdString();

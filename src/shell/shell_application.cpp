@@ -16,7 +16,8 @@ std::string ApplicationTitle(std::string_view executablePath, PathStyle style) {
 
 QIcon ApplicationIcon() {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/velmora-%1.png").arg(size));
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/icons/velmora-%1.png").arg(size));
     return icon;
 }
 

@@ -44,7 +44,8 @@ void CallHandler(DesktopPlatform& platform, Handler&& handler) {
 // The command line Qt is shown: the program's name only, so that none of
 // Qt's own options (-reverse, -style...) changes the window.
 struct ProgramNameOnly {
-    ProgramNameOnly(int argc, char** argv) : qtArgc(argc > 0 ? 1 : 0), qtArgv{argc > 0 ? argv[0] : nullptr, nullptr} {}
+    ProgramNameOnly(int argc, char** argv)
+        : qtArgc(argc > 0 ? 1 : 0), qtArgv{argc > 0 ? argv[0] : nullptr, nullptr} {}
     int qtArgc;
     char* qtArgv[2];
 };

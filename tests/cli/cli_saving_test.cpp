@@ -51,7 +51,8 @@ protected:
 
     // Starts command in folder as a shell would, after prepare has run in the
     // child; exit status 77 when prepare returned false.
-    pid_t Start(const std::vector<std::string>& command, const std::function<bool()>& prepare = {}) {
+    pid_t Start(const std::vector<std::string>& command,
+                const std::function<bool()>& prepare = {}) {
         std::vector<char*> argv;
         for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
@@ -61,8 +62,8 @@ protected:
             DefaultSignals();
             const int stdoutFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int stderrFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (stdoutFd < 0 || stderrFd < 0 || ::dup2(stdoutFd, 1) < 0 || ::dup2(stderrFd, 2) < 0 ||
-                ::chdir(folder.c_str()) != 0)
+            if (stdoutFd < 0 || stderrFd < 0 || ::dup2(stdoutFd, 1) < 0 ||
+                ::dup2(stderrFd, 2) < 0 || ::chdir(folder.c_str()) != 0)
                 ::_exit(127);
             if (prepare && !prepare()) ::_exit(kCannotPrepare);
             ::execvp(argv[0], argv.data());
@@ -82,7 +83,8 @@ protected:
 
     std::vector<std::string> OutEntries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(out))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -94,7 +96,8 @@ bool WaitFor(pid_t child, const std::function<bool()>& found) {
     while (std::chrono::steady_clock::now() < deadline) {
         if (found()) return true;
         siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child)
+        if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == child)
             return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -153,7 +156,8 @@ TEST_F(CliSavingTest, SignalsWhileSavingLeaveNothingAndEndWithTheSignal) {
     }
 
     // Where it has them, even SIGKILL leaves nothing.
-    if (!HasUnnamedTemporaryFiles(out.string())) GTEST_SKIP() << "no unnamed temporary files in " << out;
+    if (!HasUnnamedTemporaryFiles(out.string()))
+        GTEST_SKIP() << "no unnamed temporary files in " << out;
     const pid_t child = Start(command);
     ASSERT_TRUE(WaitFor(child, [&] { return HasOpenForWriting(child, out.string() + "/"); }));
     ::kill(child, SIGKILL);
@@ -162,7 +166,8 @@ TEST_F(CliSavingTest, SignalsWhileSavingLeaveNothingAndEndWithTheSignal) {
 }
 
 TEST_F(CliSavingTest, PipeWhoseReaderLeftFailsThatModelAndTheBatchGoesOn) {
-    WriteFileBytes(folder / "a.mod", ModelImage(std::vector<TriangleSpec>(2000)));  // more than a pipe holds
+    WriteFileBytes(folder / "a.mod",
+                   ModelImage(std::vector<TriangleSpec>(2000)));  // more than a pipe holds
     WriteFileBytes(folder / "b.mod", ModelImage({TriangleSpec{}}));
     const fs::path pipe = out / "a.obj";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -201,14 +206,15 @@ TEST_F(CliSavingTest, TemporaryFilesAreTheOwnersAndReachTheDiskBeforeTheirNames)
     WriteFileBytes(folder / "a.mod", ModelImage({TriangleSpec{}}));
     const fs::path log = captures / "strace";
     for (const bool unnamed : {true, false}) {
-        const pid_t child = Start({"strace", "-f", "-qq", "-y", "-o", log.string(), "-e",
-                                   "trace=open,openat,fsync,fdatasync,sync,syncfs,rename,renameat,renameat2",
-                                   kCliPath, "-f", "-q", "-d", "out", "a.mod"},
-                                  [unnamed] {
-                                      // LeakSanitizer, where built in, cannot run under strace.
-                                      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-                                      return unnamed || RefuseUnnamedTemporaryFiles();
-                                  });
+        const pid_t child =
+            Start({"strace", "-f", "-qq", "-y", "-o", log.string(), "-e",
+                   "trace=open,openat,fsync,fdatasync,sync,syncfs,rename,renameat,renameat2",
+                   kCliPath, "-f", "-q", "-d", "out", "a.mod"},
+                  [unnamed] {
+                      // LeakSanitizer, where built in, cannot run under strace.
+                      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+                      return unnamed || RefuseUnnamedTemporaryFiles();
+                  });
         const CliEnd end = Wait(child);
         if (end.exitStatus == 127 || end.exitStatus == kCannotPrepare || !fs::exists(log) ||
             end.err.find("ptrace") != std::string::npos)
@@ -221,20 +227,24 @@ TEST_F(CliSavingTest, TemporaryFilesAreTheOwnersAndReachTheDiskBeforeTheirNames)
         std::ifstream lines(log);
         const std::string folderText = std::string("<").append(out.string()).append(">");
         for (std::string line; std::getline(lines, line);) {
-            if (line.find(out.string()) == std::string::npos && line.find("\"out/") == std::string::npos) continue;
+            if (line.find(out.string()) == std::string::npos &&
+                line.find("\"out/") == std::string::npos)
+                continue;
             const bool created = line.find(") = -1") == std::string::npos &&
                                  (line.find("O_TMPFILE") != std::string::npos ||
-                                  (line.find("O_CREAT") != std::string::npos && line.find("/.velmora-") != std::string::npos));
+                                  (line.find("O_CREAT") != std::string::npos &&
+                                   line.find("/.velmora-") != std::string::npos));
             if (created)
                 creations.push_back(ModeOf(line));
             else if (line.find("sync(") != std::string::npos)
-                steps.push_back(line.find(folderText) != std::string::npos ? "flush folder" : "flush file");
+                steps.push_back(line.find(folderText) != std::string::npos ? "flush folder"
+                                                                           : "flush file");
             else if (line.find("rename") != std::string::npos)
                 steps.push_back(std::string("rename to ").append(line, line.rfind('/') + 1, 5));
         }
         EXPECT_THAT(creations, ElementsAre("0600", "0600")) << ReadFileText(log);
-        EXPECT_THAT(steps, ElementsAre("flush file", "rename to a.obj", "flush folder", "flush file",
-                                       "rename to a.mtl", "flush folder"))
+        EXPECT_THAT(steps, ElementsAre("flush file", "rename to a.obj", "flush folder",
+                                       "flush file", "rename to a.mtl", "flush folder"))
             << ReadFileText(log);
     }
 }

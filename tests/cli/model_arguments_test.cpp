@@ -68,11 +68,11 @@ TEST(MatchesNamePattern, StarAndQuestionMarkOverWholeCharacters) {
         bool matches;
     } cases[] = {
         {"ant.mod", "*.mod", true},
-        {"ant.MOD", "*.mod", true},          // letter case ignored
-        {"ant.mode", "*.mod", false},        // no legacy three-letter extension rule
+        {"ant.MOD", "*.mod", true},    // letter case ignored
+        {"ant.mode", "*.mod", false},  // no legacy three-letter extension rule
         {"ant.mod.bak", "*.mod", false},
-        {".mod", "*.mod", true},             // the star takes nothing
-        {"a.mod.mod", "*.mod", true},        // the star must give back what it took first
+        {".mod", "*.mod", true},       // the star takes nothing
+        {"a.mod.mod", "*.mod", true},  // the star must give back what it took first
         {"abcabd", "*ab?", true},
         {"abcab", "*ab?", false},
         {"ant", "a?t", true},
@@ -122,13 +122,15 @@ TEST_F(ModelArgumentsTest, FolderWithoutModelsIsAFailure) {
     if (::geteuid() == 0) return;  // the super-user reads any folder
     fs::permissions(folder, fs::perms::owner_read, fs::perm_options::remove);
     EXPECT_THAT(ModelsInFolder(In()),
-                ElementsAre(AllOf(Field(&ModelEntry::path, In()),
-                                  Field(&ModelEntry::failure, "Cannot read the folder. Permission denied"))));
+                ElementsAre(AllOf(
+                    Field(&ModelEntry::path, In()),
+                    Field(&ModelEntry::failure, "Cannot read the folder. Permission denied"))));
 #endif
 }
 
 TEST_F(ModelArgumentsTest, WildcardsExpandInEveryPartOfThePath) {
-    for (const char* file : {"models/b.mod", "models/a.mod", "models/a.txt", "more/c.mod", "more/sub/d.mod", "mine"})
+    for (const char* file :
+         {"models/b.mod", "models/a.mod", "models/a.txt", "more/c.mod", "more/sub/d.mod", "mine"})
         Put(file);
     const struct {
         std::string pattern;
@@ -139,14 +141,17 @@ TEST_F(ModelArgumentsTest, WildcardsExpandInEveryPartOfThePath) {
         {In("m*/*.MOD"), {In("models/a.mod"), In("models/b.mod"), In("more/c.mod")}},
         {In("m*"), {In("mine"), In("models"), In("more")}},
         {In("*/sub/*"), {In("more/sub/d.mod")}},
-        {In("models/missing.mod"), {In("models/missing.mod")}},  // no wildcard: left to the conversion
+        {In("models/missing.mod"),
+         {In("models/missing.mod")}},  // no wildcard: left to the conversion
     };
-    for (const auto& c : cases) EXPECT_THAT(Paths(ExpandWildcards(c.pattern)), testing::ContainerEq(c.paths)) << c.pattern;
+    for (const auto& c : cases)
+        EXPECT_THAT(Paths(ExpandWildcards(c.pattern)), testing::ContainerEq(c.paths)) << c.pattern;
 
     for (const std::string& pattern : {In("models/*.obj"), In("*/missing/*"), In("mine/*")})
-        EXPECT_THAT(ExpandWildcards(pattern),
-                    ElementsAre(AllOf(Field(&ModelEntry::path, pattern),
-                                      Field(&ModelEntry::failure, "No file matches this pattern"))));
+        EXPECT_THAT(
+            ExpandWildcards(pattern),
+            ElementsAre(AllOf(Field(&ModelEntry::path, pattern),
+                              Field(&ModelEntry::failure, "No file matches this pattern"))));
 }
 
 TEST_F(ModelArgumentsTest, ArgumentsExpandInTheirOrder) {

@@ -81,7 +81,8 @@ TEST_F(ProgressDisplayTest, FacesMoveTheBarAndTheEndShowsAll) {
     now += 100ms;
     progress.ProcessMessagesWhileSaving();  // a piece of output about to be written
     const std::string text = terminal.str();
-    EXPECT_EQ(text.substr(text.rfind('\r')), "\r[################........] 69%  model 2/2  triangles 40/100");
+    EXPECT_EQ(text.substr(text.rfind('\r')),
+              "\r[################........] 69%  model 2/2  triangles 40/100");
     terminal.str("");
     progress.Finish();
     EXPECT_EQ(terminal.str(), "\r[########################] 100%  model 2/2  triangles 40/100\n");

@@ -18,8 +18,9 @@ protected:
 
     // Before the library lists them.
     bool madeImages = [this] {
-        for (const char* name : {"objects/Tank.PNG", "objects/tank.tga", "objects/tank.txt", "other/wheel.bmp",
-                                 "wheel.jpg", "deep/er/ant.dds", "a/dup.png", "b/DUP.png", "robot.jpeg"})
+        for (const char* name :
+             {"objects/Tank.PNG", "objects/tank.tga", "objects/tank.txt", "other/wheel.bmp",
+              "wheel.jpg", "deep/er/ant.dds", "a/dup.png", "b/DUP.png", "robot.jpeg"})
             Put(images / name, name);
         return true;
     }();
@@ -95,10 +96,12 @@ TEST_F(TextureLibraryTest, NamingGivesFoundImagesTheirNamesAndListsTheMissing) {
     EXPECT_THAT(naming.TextureFileName("tank.bmp"), Optional(std::string("Tank.PNG")));
     EXPECT_THAT(naming.TextureFileName("lost.tga"), Optional(std::string("lost.png")));
     EXPECT_EQ(naming.TextureFileName(""), std::nullopt);
-    EXPECT_THAT(naming.TextureFileName("objects/../lost.tga"), Optional(std::string("objects/../lost.png")));
+    EXPECT_THAT(naming.TextureFileName("objects/../lost.tga"),
+                Optional(std::string("objects/../lost.png")));
     EXPECT_THAT(naming.TextureFileName("tank.bmp"), Optional(std::string("Tank.PNG")));
     EXPECT_THAT(naming.TextureFileName("lost.tga"), Optional(std::string("lost.png")));
-    EXPECT_THAT(naming.CopyImages((folder / "ant.obj").string()), ElementsAre("lost.tga", "objects/../lost.tga"));
+    EXPECT_THAT(naming.CopyImages((folder / "ant.obj").string()),
+                ElementsAre("lost.tga", "objects/../lost.tga"));
     EXPECT_EQ(ReadFileText(folder / "textures" / "Tank.PNG"), "objects/Tank.PNG");
     EXPECT_FALSE(fs::exists(folder / "lost.png"));
 }

@@ -51,7 +51,9 @@ TriangleSpec Triangle(float rangeValue) {
 }
 
 // Paths are UTF-8 here, which Windows does not take for narrow text.
-fs::path Utf8Path(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
+fs::path Utf8Path(const std::string& path) {
+    return fs::path(std::u8string(path.begin(), path.end()));
+}
 
 // A path as the program reports it: Windows turns slashes into backslashes.
 std::string Reported(std::string path) {
@@ -64,7 +66,8 @@ std::wstring Wide(const std::string& utf8) { return Utf8Path(utf8).wstring(); }
 
 // One argument of a command line, quoted by the C runtime's rules.
 std::wstring Quoted(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
+        return argument;
     std::wstring quoted = L"\"";
     std::size_t backslashes = 0;
     for (const wchar_t c : argument) {
@@ -108,10 +111,10 @@ protected:
         for (const std::string& arg : args) commandLine += L" " + Quoted(Wide(arg));
 
         SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-        const HANDLE out = ::CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr);
-        const HANDLE err = ::CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE out = ::CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                         &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE err = ::CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                         &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -120,11 +123,12 @@ protected:
         startup.hStdError = err;
         PROCESS_INFORMATION process{};
         CliRun run;
-        if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
-                             &startup, &process)) {
+        if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                             nullptr, folder.c_str(), &startup, &process)) {
             ::WaitForSingleObject(process.hProcess, INFINITE);
             DWORD exitCode = 0;
-            if (::GetExitCodeProcess(process.hProcess, &exitCode)) run.exitStatus = static_cast<int>(exitCode);
+            if (::GetExitCodeProcess(process.hProcess, &exitCode))
+                run.exitStatus = static_cast<int>(exitCode);
             ::CloseHandle(process.hThread);
             ::CloseHandle(process.hProcess);
         }
@@ -172,13 +176,16 @@ protected:
         WriteFileBytes(folder / Utf8Path(path), image);
     }
 
-    std::string Text(const std::string& path) const { return ReadFileText(folder / Utf8Path(path)); }
+    std::string Text(const std::string& path) const {
+        return ReadFileText(folder / Utf8Path(path));
+    }
 
     // Every file below folder, as sorted relative paths.
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(folder))
-            if (!entry.is_directory()) names.push_back(fs::relative(entry.path(), folder).generic_string());
+            if (!entry.is_directory())
+                names.push_back(fs::relative(entry.path(), folder).generic_string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -193,7 +200,8 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
     } cases[] = {
         {{}, "MODEL is required"},
         {{"--bogus", "a.mod"}, "The following argument was not expected: --bogus"},
-        {{"-o", "x.obj", "a.mod", "a.mod"}, "--output takes a single model; use --out-dir for several"},
+        {{"-o", "x.obj", "a.mod", "a.mod"},
+         "--output takes a single model; use --out-dir for several"},
         {{"-o", "x.obj", "-d", ".", "a.mod"}, "--output excludes --out-dir"},
         {{"-o", "", "a.mod"}, "--output: empty file name"},
         {{"-d", "missing", "a.mod"}, "--out-dir: Directory does not exist: missing"},
@@ -238,7 +246,8 @@ TEST_F(CliTest, OneModelToOutputWithMtlBesideIt) {
     const CliRun run = Run({"-o", "out/scene.obj", "models/ant.mod"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_THAT(run.err, IsEmpty());
-    EXPECT_EQ(run.out, "Models converted: 1, nothing in range: 0, failed: 0. Triangles written: 1.\n");
+    EXPECT_EQ(run.out,
+              "Models converted: 1, nothing in range: 0, failed: 0. Triangles written: 1.\n");
     EXPECT_EQ(Text("out/scene.obj"), Lines({
                                          "# .obj file created by velmora by Quillex",
                                          "mtllib scene.mtl",
@@ -272,7 +281,8 @@ TEST_F(CliTest, SeveralModelsToOutDirTakeTheModelsNames) {
     const CliRun run = Run({"-d", "out", "a/ant.mod", "b/wheel.v2.MOD", "b/noext"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_THAT(run.err, IsEmpty());
-    EXPECT_EQ(run.out, "Models converted: 3, nothing in range: 0, failed: 0. Triangles written: 4.\n");
+    EXPECT_EQ(run.out,
+              "Models converted: 3, nothing in range: 0, failed: 0. Triangles written: 4.\n");
     EXPECT_THAT(Files(), ElementsAre("a/ant.mod", "b/noext", "b/wheel.v2.MOD", "out/ant.mtl",
                                      "out/ant.obj", "out/noext.mtl", "out/noext.obj",
                                      "out/wheel.v2.mtl", "out/wheel.v2.obj"));
@@ -296,7 +306,8 @@ TEST_F(CliTest, ExistingObjNeedsForce) {
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_EQ(refused.err, "velmora-cli: ant.mod: File \"" + Reported("out/ant.obj") +
                                "\" already exists; --force replaces it\n");
-    EXPECT_EQ(refused.out, "Models converted: 0, nothing in range: 0, failed: 1. Triangles written: 0.\n");
+    EXPECT_EQ(refused.out,
+              "Models converted: 0, nothing in range: 0, failed: 1. Triangles written: 0.\n");
     EXPECT_EQ(Text("out/ant.obj"), "old");
     EXPECT_THAT(Files(), ElementsAre("ant.mod", "out/ant.obj"));
 
@@ -311,8 +322,11 @@ TEST_F(CliTest, NothingInRangeWarnsAndIsNoFailure) {
     WriteModel("ant.mod", ModelImage({Triangle(0), Triangle(1)}));
     const CliRun run = Run({"-r", "5", "6", "ant.mod"});
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.err, "velmora-cli: ant.mod: No triangles match range conditions. File will not be saved.\n");
-    EXPECT_EQ(run.out, "Models converted: 0, nothing in range: 1, failed: 0. Triangles written: 0.\n");
+    EXPECT_EQ(
+        run.err,
+        "velmora-cli: ant.mod: No triangles match range conditions. File will not be saved.\n");
+    EXPECT_EQ(run.out,
+              "Models converted: 0, nothing in range: 1, failed: 0. Triangles written: 0.\n");
     EXPECT_THAT(Files(), ElementsAre("ant.mod"));
 }
 
@@ -326,19 +340,22 @@ TEST_F(CliTest, BatchGoesOnAfterFailures) {
     WriteModel("c.mod", ModelImage({Triangle(0)}));
     fs::create_directories(folder / "out");
 
-    const std::vector<std::string> models{"a.mod", "broken.mod", "missing.mod", "empty.mod", "huge.mod", "c.mod"};
+    const std::vector<std::string> models{"a.mod",     "broken.mod", "missing.mod",
+                                          "empty.mod", "huge.mod",   "c.mod"};
     std::vector<std::string> args{"-d", "out"};
     args.insert(args.end(), models.begin(), models.end());
     const CliRun run = Run(args);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err,
-              "velmora-cli: broken.mod: Read beyond end of file\n"
-              "velmora-cli: missing.mod: File not found\n"
-              "velmora-cli: empty.mod: No triangles match range conditions. File will not be saved.\n"
-              "velmora-cli: huge.mod: TProgressBar property out of range\n");
-    EXPECT_EQ(run.out, "Models converted: 2, nothing in range: 1, failed: 3. Triangles written: 3.\n");
-    EXPECT_THAT(Files(), ElementsAre("a.mod", "broken.mod", "c.mod", "empty.mod", "huge.mod", "out/a.mtl",
-                                     "out/a.obj", "out/c.mtl", "out/c.obj"));
+    EXPECT_EQ(
+        run.err,
+        "velmora-cli: broken.mod: Read beyond end of file\n"
+        "velmora-cli: missing.mod: File not found\n"
+        "velmora-cli: empty.mod: No triangles match range conditions. File will not be saved.\n"
+        "velmora-cli: huge.mod: TProgressBar property out of range\n");
+    EXPECT_EQ(run.out,
+              "Models converted: 2, nothing in range: 1, failed: 3. Triangles written: 3.\n");
+    EXPECT_THAT(Files(), ElementsAre("a.mod", "broken.mod", "c.mod", "empty.mod", "huge.mod",
+                                     "out/a.mtl", "out/a.obj", "out/c.mtl", "out/c.obj"));
 
     // Quiet keeps the failures and drops the warning and the summary.
     fs::remove_all(folder / "out");
@@ -385,12 +402,13 @@ TEST_F(CliTest, FailureToCreateTheOutputNamesTheFile) {
     const CliRun run = Run({"-o", "nowhere/ant.obj", "ant.mod"});
     EXPECT_EQ(run.exitStatus, 1);
 #ifdef _WIN32
-    const std::string noSuchFolder = SystemText("The system cannot find the path specified", "Path not found");
+    const std::string noSuchFolder =
+        SystemText("The system cannot find the path specified", "Path not found");
 #else
     const std::string noSuchFolder = "No such file or directory";
 #endif
-    EXPECT_EQ(run.err, "velmora-cli: ant.mod: Cannot create file \"" + Reported("nowhere/ant.obj") + "\". " +
-                           noSuchFolder + "\n");
+    EXPECT_EQ(run.err, "velmora-cli: ant.mod: Cannot create file \"" + Reported("nowhere/ant.obj") +
+                           "\". " + noSuchFolder + "\n");
 }
 
 TEST_F(CliTest, SecondModelWithTheSameObjNameIsRefused) {
@@ -400,8 +418,9 @@ TEST_F(CliTest, SecondModelWithTheSameObjNameIsRefused) {
     for (const char* force : {"--quiet", "--force"}) {
         const CliRun run = Run({force, "-d", "out", "x/ant.mod", "y/ant.mod"});
         EXPECT_EQ(run.exitStatus, 1) << force;
-        EXPECT_EQ(run.err, "velmora-cli: " + Reported("y/ant.mod") + ": File \"" + Reported("out/ant.obj") +
-                               "\" is already the output of \"" + Reported("x/ant.mod") + "\"\n");
+        EXPECT_EQ(run.err, "velmora-cli: " + Reported("y/ant.mod") + ": File \"" +
+                               Reported("out/ant.obj") + "\" is already the output of \"" +
+                               Reported("x/ant.mod") + "\"\n");
         // The first model's output, one triangle, is untouched.
         EXPECT_THAT(Text("out/ant.obj"), testing::EndsWith("\r\nf 1/1 2/2 3/3\r\n"));
         fs::remove_all(folder / "out");
@@ -418,13 +437,13 @@ TEST_F(CliTest, RangeNumbersFollowTheRangeBoxRules) {
         const char *lower, *upper;
         int triangles;
     } cases[] = {
-        {"-2.5", "-2.5", 1},                   // both bounds inclusive; a negative value after -r
-        {"-.5", "1e0", 3},                     // 0, the smallest subnormal and 0.5
-        {".", ".5", 3},                        // the separator alone is 0
-        {" +0 ", "5E-1", 3},                   // blanks around, a plus sign, an exponent
-        {"-1e", "1E", 3},                      // "E" without digits is an exponent of 0
+        {"-2.5", "-2.5", 1},  // both bounds inclusive; a negative value after -r
+        {"-.5", "1e0", 3},    // 0, the smallest subnormal and 0.5
+        {".", ".5", 3},       // the separator alone is 0
+        {" +0 ", "5E-1", 3},  // blanks around, a plus sign, an exponent
+        {"-1e", "1E", 3},     // "E" without digits is an exponent of 0
         {"1e3", "1000.000", 1},
-        {"1e-50", "1", 3},                     // rounds to 0 when made a single
+        {"1e-50", "1", 3},  // rounds to 0 when made a single
         {"-0", "0", 1},
         {"-3.4028235e38", "3.4028235e38", 5},  // the largest single is no overflow
         {"3", "-3", 0},                        // lower above upper
@@ -465,15 +484,17 @@ TEST_F(CliTest, WritesTheBytesOfConvertModel) {
         args.insert(args.end(), c.rangeArgs.begin(), c.rangeArgs.end());
         ASSERT_EQ(Run(args).exitStatus, 0);
         SilentProgress progress;
-        ConvertModel((folder / "models" / "ant.mod").string(), (folder / "core" / "ant.obj").string(),
-                     (folder / "core" / "ant.mtl").string(), c.lower, c.upper, progress);
+        ConvertModel((folder / "models" / "ant.mod").string(),
+                     (folder / "core" / "ant.obj").string(), (folder / "core" / "ant.mtl").string(),
+                     c.lower, c.upper, progress);
         EXPECT_EQ(Text("cli/ant.obj"), Text("core/ant.obj")) << c.lower;
         EXPECT_EQ(Text("cli/ant.mtl"), Text("core/ant.mtl")) << c.lower;
     }
 }
 
 TEST_F(CliTest, NamesWithNonAsciiLettersConvert) {
-    const std::string model = "mod\xc3\xa8les/\xc3\xbc\xe6\xa8\xa1\xe5\x9e\x8b.mod";  // "modèles/ü模型.mod"
+    const std::string model =
+        "mod\xc3\xa8les/\xc3\xbc\xe6\xa8\xa1\xe5\x9e\x8b.mod";  // "modèles/ü模型.mod"
     WriteModel(model, ModelImage({Triangle(0)}));
     const std::string outDir = "\xc3\xa9\xd0\xb6";  // "éж"
     fs::create_directories(folder / Utf8Path(outDir));
@@ -498,17 +519,21 @@ TEST_F(CliTest, FolderStandsForTheModelsInIt) {
     const CliRun run = Run({"-d", "out", "models", "empty"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "velmora-cli: " + Reported("models/B.mod") + ": Read beyond end of file\n" +
-                           "velmora-cli: " + Reported("models/c.mod") + ": Read beyond end of file\n" +
+                           "velmora-cli: " + Reported("models/c.mod") +
+                           ": Read beyond end of file\n" +
                            "velmora-cli: empty: No model in this folder\n");
-    EXPECT_EQ(run.out, "Models converted: 1, nothing in range: 0, failed: 3. Triangles written: 1.\n");
-    EXPECT_THAT(Files(), ElementsAre("models/B.mod", "models/a.mod", "models/c.mod", "models/notes.txt",
-                                     "models/sub/d.mod", "out/a.mtl", "out/a.obj"));
+    EXPECT_EQ(run.out,
+              "Models converted: 1, nothing in range: 0, failed: 3. Triangles written: 1.\n");
+    EXPECT_THAT(Files(),
+                ElementsAre("models/B.mod", "models/a.mod", "models/c.mod", "models/notes.txt",
+                            "models/sub/d.mod", "out/a.mtl", "out/a.obj"));
 
     // --output takes a folder of one model only.
     const CliRun several = Run({"-o", "x.obj", "models"});
     EXPECT_EQ(several.exitStatus, 2);
-    EXPECT_EQ(several.err, "velmora-cli: --output takes a single model; use --out-dir for several\n" +
-                               std::string(kHelpHint));
+    EXPECT_EQ(several.err,
+              "velmora-cli: --output takes a single model; use --out-dir for several\n" +
+                  std::string(kHelpHint));
     const CliRun one = Run({"-o", "x.obj", "models/sub/"});
     EXPECT_EQ(one.exitStatus, 0);
     EXPECT_EQ(FaceCount(Text("x.obj")), 2);
@@ -529,9 +554,10 @@ TEST_F(CliTest, WindowsExpandsWildcardsAndTakesSlashPaths) {
     EXPECT_EQ(run.err,
               "velmora-cli: models\\B.mod: Read beyond end of file\n"
               "velmora-cli: m?dels\\nothing*: No file matches this pattern\n");
-    EXPECT_EQ(run.out, "Models converted: 2, nothing in range: 0, failed: 2. Triangles written: 3.\n");
-    EXPECT_THAT(Files(), ElementsAre("models/B.mod", "models/a.mod", "models/c.MOD", "models/c.txt", "out/a.mtl",
-                                     "out/a.obj", "out/c.mtl", "out/c.obj"));
+    EXPECT_EQ(run.out,
+              "Models converted: 2, nothing in range: 0, failed: 2. Triangles written: 3.\n");
+    EXPECT_THAT(Files(), ElementsAre("models/B.mod", "models/a.mod", "models/c.MOD", "models/c.txt",
+                                     "out/a.mtl", "out/a.obj", "out/c.mtl", "out/c.obj"));
 
     // "/" starts a path at the root of the current drive, which holds folder.
     const std::string root = "/" + folder.relative_path().generic_string();
@@ -545,12 +571,15 @@ TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
     WriteModel("in/x\ny.mod", ModelImage({Triangle(0)}));
     fs::create_directories(folder / "out");
     WriteFileBytes(folder / "out/x\ny.obj", {'o'});
-    const CliRun run = Run({"-d", "out", "in", "gone\x1b]0;title\x07\t\r.mod", "\x7f\xc2\x9b" "2J\xc2\xa0.mod"});
+    const CliRun run = Run({"-d", "out", "in", "gone\x1b]0;title\x07\t\r.mod",
+                            "\x7f\xc2\x9b"
+                            "2J\xc2\xa0.mod"});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err,
-              "velmora-cli: in/x\\ny.mod: File \"out/x\\ny.obj\" already exists; --force replaces it\n"
-              "velmora-cli: gone\\x1b]0;title\\x07\\t\\r.mod: File not found\n"
-              "velmora-cli: \\x7f\\xc2\\x9b2J\xc2\xa0.mod: File not found\n");  // no-break space is kept
+    EXPECT_EQ(
+        run.err,
+        "velmora-cli: in/x\\ny.mod: File \"out/x\\ny.obj\" already exists; --force replaces it\n"
+        "velmora-cli: gone\\x1b]0;title\\x07\\t\\r.mod: File not found\n"
+        "velmora-cli: \\x7f\\xc2\\x9b2J\xc2\xa0.mod: File not found\n");  // no-break space is kept
 }
 #endif
 
@@ -561,15 +590,17 @@ TEST_F(CliTest, LosslessOutputNamesEachObjectAfterItsModel) {
     const CliRun run = Run({"--lossless", "-d", "out", "models"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_THAT(run.err, IsEmpty());
-    EXPECT_EQ(run.out, "Models converted: 2, nothing in range: 0, failed: 0. Triangles written: 3.\n");
+    EXPECT_EQ(run.out,
+              "Models converted: 2, nothing in range: 0, failed: 0. Triangles written: 3.\n");
     // The two triangles share their lines and their material.
-    EXPECT_EQ(Text("out/ant 1.obj"), Lines({"# .obj file created by velmora by Quillex", "mtllib ant 1.mtl",
-                                            "o ant_1", "v 0 0 0", "vt 0 1", "vn 0 0 -1", "v 1 0 0", "vt 1 1",
-                                            "v 0 1 0", "vt 0 0", "usemtl m0", "f 1/1/1 2/2/1 3/3/1",
-                                            "f 1/1/1 2/2/1 3/3/1"}));
+    EXPECT_EQ(Text("out/ant 1.obj"),
+              Lines({"# .obj file created by velmora by Quillex", "mtllib ant 1.mtl", "o ant_1",
+                     "v 0 0 0", "vt 0 1", "vn 0 0 -1", "v 1 0 0", "vt 1 1", "v 0 1 0", "vt 0 0",
+                     "usemtl m0", "f 1/1/1 2/2/1 3/3/1", "f 1/1/1 2/2/1 3/3/1"}));
     EXPECT_THAT(Text("out/b.obj"), HasSubstr("\r\no b\r\n"));
-    EXPECT_THAT(Text("out/b.mtl"), testing::EndsWith("\r\nnewmtl m0\r\nKa 0.2 0.2 0.2\r\nKd 0.8 0.8 0.8\r\n"
-                                                     "Ks 0 0 0\r\nmap_Kd ./textures/tex.tga\r\n"));
+    EXPECT_THAT(Text("out/b.mtl"),
+                testing::EndsWith("\r\nnewmtl m0\r\nKa 0.2 0.2 0.2\r\nKd 0.8 0.8 0.8\r\n"
+                                  "Ks 0 0 0\r\nmap_Kd ./textures/tex.tga\r\n"));
 }
 
 TEST_F(CliTest, TextModelsConvertAndNameTheBrokenLine) {
@@ -581,9 +612,12 @@ TEST_F(CliTest, TextModelsConvertAndNameTheBrokenLine) {
     const CliRun run = Run({"-d", "out", "models/ant.txt", "models/cut.txt"});
     EXPECT_EQ(run.exitStatus, 1);
     const std::string cutModel = Reported("models/cut.txt");
-    EXPECT_EQ(run.err, "velmora-cli: " + cutModel + ": Line 8: \"p2\" expected, but the file ends\n");
-    EXPECT_THAT(Text("out/ant.obj"), HasSubstr("\r\nv 1.000000 0.000000 0.000000\r\nvt 1.000000 1.000000\r\n"));
-    EXPECT_THAT(Files(), ElementsAre("models/ant.txt", "models/cut.txt", "out/ant.mtl", "out/ant.obj"));
+    EXPECT_EQ(run.err,
+              "velmora-cli: " + cutModel + ": Line 8: \"p2\" expected, but the file ends\n");
+    EXPECT_THAT(Text("out/ant.obj"),
+                HasSubstr("\r\nv 1.000000 0.000000 0.000000\r\nvt 1.000000 1.000000\r\n"));
+    EXPECT_THAT(Files(),
+                ElementsAre("models/ant.txt", "models/cut.txt", "out/ant.mtl", "out/ant.obj"));
 }
 
 TEST_F(CliTest, TextureExtensionNamesTheTextures) {
@@ -595,9 +629,12 @@ TEST_F(CliTest, TextureExtensionNamesTheTextures) {
         std::vector<std::string> args;
         std::vector<std::string> lines;
     } cases[] = {
-        {{}, {"map_Kd ./textures/tex.tga", "map_Kd ./textures/obj/Tank.tga", "map_Kd ./textures/.tga"}},
-        {{"--texture-ext", "png"}, {"map_Kd ./textures/tex.png", "map_Kd ./textures/obj/Tank.png", "map_Kd ./textures/.png"}},
-        {{"--texture-ext", "keep"}, {"map_Kd ./textures/tex.bmp", "map_Kd ./textures/obj/Tank.BMP", "map_Kd ./textures/"}},
+        {{},
+         {"map_Kd ./textures/tex.tga", "map_Kd ./textures/obj/Tank.tga", "map_Kd ./textures/.tga"}},
+        {{"--texture-ext", "png"},
+         {"map_Kd ./textures/tex.png", "map_Kd ./textures/obj/Tank.png", "map_Kd ./textures/.png"}},
+        {{"--texture-ext", "keep"},
+         {"map_Kd ./textures/tex.bmp", "map_Kd ./textures/obj/Tank.BMP", "map_Kd ./textures/"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"-f", "-q", "ant.mod"};
@@ -612,7 +649,8 @@ TEST_F(CliTest, TextureExtensionNamesTheTextures) {
 }
 
 TEST_F(CliTest, TexturesAreFoundCopiedAndNamed) {
-    for (const char* image : {"tex/objects/Tank.png", "tex/objects/tank.tga", "tex/ant.PNG", "tex/other/ant.jpg"}) {
+    for (const char* image :
+         {"tex/objects/Tank.png", "tex/objects/tank.tga", "tex/ant.PNG", "tex/other/ant.jpg"}) {
         fs::create_directories((folder / image).parent_path());
         WriteFileText(folder / image, image);
     }
@@ -640,9 +678,10 @@ TEST_F(CliTest, TexturesAreFoundCopiedAndNamed) {
     EXPECT_THAT(lines, ElementsAre("map_Kd ./textures/Tank.png", "map_Kd ./textures/lost.png",
                                    "map_Kd ./textures/ant.PNG", "map_Kd ./textures/../lost.png",
                                    "map_Kd ./textures/tank.tga"));
-    EXPECT_THAT(Files(), ElementsAre("ant.mod", "out/ant.mtl", "out/ant.obj", "out/textures/Tank.png",
-                                     "out/textures/ant.PNG", "out/textures/tank.tga", "tex/ant.PNG",
-                                     "tex/objects/Tank.png", "tex/objects/tank.tga", "tex/other/ant.jpg"));
+    EXPECT_THAT(Files(),
+                ElementsAre("ant.mod", "out/ant.mtl", "out/ant.obj", "out/textures/Tank.png",
+                            "out/textures/ant.PNG", "out/textures/tank.tga", "tex/ant.PNG",
+                            "tex/objects/Tank.png", "tex/objects/tank.tga", "tex/other/ant.jpg"));
     EXPECT_EQ(Text("out/textures/ant.PNG"), "earlier");
     EXPECT_EQ(Text("out/textures/Tank.png"), "tex/objects/Tank.png");
 

@@ -19,9 +19,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <iterator>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <locale>
 
@@ -39,11 +39,13 @@ using testing::ThrowsMessage;
 namespace {
 
 #ifdef _WIN32
-const std::string kNoSuchFolderText = SystemText("The system cannot find the path specified", "Path not found");
+const std::string kNoSuchFolderText =
+    SystemText("The system cannot find the path specified", "Path not found");
 const std::string kAccessDeniedText = SystemText("Access is denied", "Access denied");
 const std::string kFolderAsFileText = kAccessDeniedText;
 const std::string kFileInUseText =
-    SystemText("The process cannot access the file because it is being used by another process", "Sharing violation");
+    SystemText("The process cannot access the file because it is being used by another process",
+               "Sharing violation");
 #else
 const std::string kNoSuchFolderText = "No such file or directory";
 const std::string kFolderAsFileText = "Is a directory";
@@ -72,7 +74,8 @@ protected:
     }
     std::vector<std::string> FolderEntries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -94,7 +97,6 @@ TriangleSpec SecondTriangle() {
     return spec;
 }
 
-
 // A model large enough for its text to cross many megabyte buffers, and the
 // OBJ and MTL text it must give, built line by line from literal number texts.
 struct LargeModel {
@@ -110,10 +112,10 @@ LargeModel MakeLargeModel(std::size_t triangleCount) {
     };
     // Texts of different lengths, so that buffers end at every place in a line.
     std::vector<Number> numbers = {
-        {0x00000000, "0.000000"},     {0x3f800000, "1.000000"},  {0xc2f6e9d5, "-123.500000"},
-        {0x4640e666, "1.235E4"},      {0x3c000000, "0.007813"},  {0xc49a5000, "-1235.000000"},
-        {0x7f7fffff, "3.403E38"},     {0xb3d6bf95, "0.000000"},  {0x7fc00000, "NAN"},
-        {0xff800000, "-INF"},         {0x42280000, "42.000000"},
+        {0x00000000, "0.000000"}, {0x3f800000, "1.000000"},  {0xc2f6e9d5, "-123.500000"},
+        {0x4640e666, "1.235E4"},  {0x3c000000, "0.007813"},  {0xc49a5000, "-1235.000000"},
+        {0x7f7fffff, "3.403E38"}, {0xb3d6bf95, "0.000000"},  {0x7fc00000, "NAN"},
+        {0xff800000, "-INF"},     {0x42280000, "42.000000"},
     };
     // V, with the text of 1 - V.
     std::vector<Number> vs = {
@@ -126,7 +128,8 @@ LargeModel MakeLargeModel(std::size_t triangleCount) {
     // And a texture's grid, enough values for the remembered texts to collide.
     for (int step = 1; step < 256; ++step) {
         const auto bits = [](float value) { return std::bit_cast<std::uint32_t>(value); };
-        const float value = static_cast<float>(step) / 256, oneMinus = static_cast<float>(256 - step) / 256;
+        const float value = static_cast<float>(step) / 256,
+                    oneMinus = static_cast<float>(256 - step) / 256;
         numbers.push_back({bits(value), reference::ReferenceText(bits(value))});
         vs.push_back({bits(value), reference::ReferenceText(bits(oneMinus))});
     }
@@ -140,7 +143,8 @@ LargeModel MakeLargeModel(std::size_t triangleCount) {
     };
 
     LargeModel large;
-    large.obj = "# .obj file created by velmora by Quillex\r\nmtllib ant.mtl\r\ns off\r\no colobot_obj\r\n";
+    large.obj =
+        "# .obj file created by velmora by Quillex\r\nmtllib ant.mtl\r\ns off\r\no colobot_obj\r\n";
     large.mtl = "# .mtl file created by velmora by Quillex\r\n";
     std::vector<TriangleSpec> specs(triangleCount);
     std::uint32_t pick = 12345;
@@ -153,7 +157,7 @@ LargeModel MakeLargeModel(std::size_t triangleCount) {
         value = FloatFromBits(number.bits);
         return number.text;
     };
-    const auto colorLine = [&](const char* keyword, float (&color)[3]) {
+    const auto colorLine = [&](const char* keyword, float(&color)[3]) {
         std::string line = keyword;
         for (int c = 0; c < 3; ++c) {
             if (c > 0) line += ' ';
@@ -166,8 +170,8 @@ LargeModel MakeLargeModel(std::size_t triangleCount) {
         spec.rangeValue = t % 7 == 3 ? 101.0f : 100.0f;  // every seventh is rejected
         std::string vertexLines;
         for (int v = 0; v < 3; ++v) {
-            vertexLines += std::string("v ") + numberText(spec.xyz[v][0]) + " " + numberText(spec.xyz[v][1]) +
-                           " " + numberText(spec.xyz[v][2]) + "\r\n";
+            vertexLines += std::string("v ") + numberText(spec.xyz[v][0]) + " " +
+                           numberText(spec.xyz[v][1]) + " " + numberText(spec.xyz[v][2]) + "\r\n";
             const Number& vt = vs[next(vs.size())];
             spec.uv[v][1] = FloatFromBits(vt.bits);
             vertexLines += std::string("vt ") + numberText(spec.uv[v][0]) + " " + vt.text + "\r\n";
@@ -185,9 +189,11 @@ LargeModel MakeLargeModel(std::size_t triangleCount) {
         ++large.converted;
     }
     for (std::uint64_t d = 0; d < large.converted; ++d) {
-        const auto pair = [](std::uint64_t index) { return std::to_string(index) + "/" + std::to_string(index); };
-        large.obj += std::string("usemtl m") + std::to_string(d) + "\r\nf " + pair(3 * d + 1) + " " +
-                     pair(3 * d + 2) + " " + pair(3 * d + 3) + "\r\n";
+        const auto pair = [](std::uint64_t index) {
+            return std::to_string(index) + "/" + std::to_string(index);
+        };
+        large.obj += std::string("usemtl m") + std::to_string(d) + "\r\nf " + pair(3 * d + 1) +
+                     " " + pair(3 * d + 2) + " " + pair(3 * d + 3) + "\r\n";
     }
     large.image = ModelImage(specs);
     return large;
@@ -197,12 +203,13 @@ LargeModel MakeLargeModel(std::size_t triangleCount) {
 // megabytes are no use in a failure message.
 std::string FirstDifference(const std::string& actual, const std::string& expected) {
     if (actual == expected) return "";
-    const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    const auto [a, e] =
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
     const auto at = static_cast<std::size_t>(a - actual.begin());
     const std::size_t from = at < 40 ? 0 : at - 40;
-    return std::string("sizes ") + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
-           ", first difference at byte " + std::to_string(at) + ": \"" + actual.substr(from, 80) + "\" against \"" +
-           expected.substr(from, 80) + "\"";
+    return std::string("sizes ") + std::to_string(actual.size()) + " and " +
+           std::to_string(expected.size()) + ", first difference at byte " + std::to_string(at) +
+           ": \"" + actual.substr(from, 80) + "\" against \"" + expected.substr(from, 80) + "\"";
 }
 }  // namespace
 
@@ -310,7 +317,8 @@ TEST_F(ConvertModelTest, TextureNamesGetTgaExtensionTheWindowsWay) {
         spec.texName = c.texName;
         WriteFileBytes(model, ModelImage({spec}));
         Convert();
-        EXPECT_THAT(ReadFileText(mtl), testing::EndsWith(std::string(c.line) + "\r\n")) << c.texName;
+        EXPECT_THAT(ReadFileText(mtl), testing::EndsWith(std::string(c.line) + "\r\n"))
+            << c.texName;
     }
 }
 
@@ -319,8 +327,8 @@ TEST_F(ConvertModelTest, SpecialValuesInTextureCoordinates) {
         std::uint32_t vBits;
         const char* line;
     } cases[] = {
-        {0x7f800000, "vt 0.000000 -INF"},     // V = +inf
-        {0x7fc00000, "vt 0.000000 NAN"},      // quiet NaN
+        {0x7f800000, "vt 0.000000 -INF"},      // V = +inf
+        {0x7fc00000, "vt 0.000000 NAN"},       // quiet NaN
         {0x3f800001, "vt 0.000000 0.000000"},  // 1 - (1 + 2^-23) = -2^-23
         {0x33800000, "vt 0.000000 1.000000"},  // 1 - 2^-24 rounds to a single below 1
     };
@@ -329,7 +337,8 @@ TEST_F(ConvertModelTest, SpecialValuesInTextureCoordinates) {
         spec.uv[0][1] = FloatFromBits(c.vBits);
         WriteFileBytes(model, ModelImage({spec}));
         Convert();
-        EXPECT_THAT(ReadFileText(obj), testing::HasSubstr("\r\n" + std::string(c.line) + "\r\n")) << c.line;
+        EXPECT_THAT(ReadFileText(obj), testing::HasSubstr("\r\n" + std::string(c.line) + "\r\n"))
+            << c.line;
     }
 }
 
@@ -345,14 +354,17 @@ TEST_F(ConvertModelTest, NotANumberFailsAsInvalidOperation) {
         TriangleSpec spec;
         spoil(spec);
         WriteFileBytes(model, ModelImage({TriangleSpec{}, spec}));
-        EXPECT_THAT([&] { Convert(); }, ThrowsMessage<EInvalidOp>(StrEq("Invalid floating point operation")));
+        EXPECT_THAT([&] { Convert(); },
+                    ThrowsMessage<EInvalidOp>(StrEq("Invalid floating point operation")));
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
     }
 }
 
 TEST_F(ConvertModelTest, ModelThatCannotBeReadFailsWithItsCode) {
     const auto image = ModelImage({TriangleSpec{}, TriangleSpec{}});
-    const auto truncated = [&](std::size_t size) { return std::vector<unsigned char>(image.begin(), image.begin() + long(size)); };
+    const auto truncated = [&](std::size_t size) {
+        return std::vector<unsigned char>(image.begin(), image.begin() + long(size));
+    };
     const struct {
         std::vector<unsigned char> bytes;
         const char* message;
@@ -394,7 +406,8 @@ TEST_F(ConvertModelTest, OutputIgnoresTheProgramLocale) {
     struct CommaDecimals : std::numpunct<char> {
         char do_decimal_point() const override { return ','; }
     };
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
+    const std::locale previous =
+        std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
     WriteFileBytes(model, ModelImage({SecondTriangle()}));
     Convert();
     std::locale::global(previous);
@@ -414,9 +427,11 @@ TEST_F(ConvertModelTest, OutputNeverReplacesTheModel) {
 #endif
     for (const std::string& target : names) {
         EXPECT_THAT([&] { ConvertModel(model, target, mtl, 0, 100, progress); },
-                    ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + target + "\". " + kFileInUseText)));
+                    ThrowsMessage<EFCreateError>(
+                        StrEq("Cannot create file \"" + target + "\". " + kFileInUseText)));
         EXPECT_THAT([&] { ConvertModel(model, obj, target, 0, 100, progress); },
-                    ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + target + "\". " + kFileInUseText)));
+                    ThrowsMessage<EFCreateError>(
+                        StrEq("Cannot create file \"" + target + "\". " + kFileInUseText)));
     }
     EXPECT_EQ(ReadFileText(model), std::string(image.begin(), image.end()));
 }
@@ -424,9 +439,11 @@ TEST_F(ConvertModelTest, OutputNeverReplacesTheModel) {
 TEST_F(ConvertModelTest, ObjAndMtlOnTheSameFileFailBeforeReading) {
     WriteFileBytes(model, ModelImage({TriangleSpec{}}));
     const std::string both = (folder / "ant.mtl").string();
-    EXPECT_THAT([&] { ConvertModel((folder / "missing.mod").string(), both, both, 0, 100, progress); },
-                ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + both +
-                                                   "\". The OBJ file and the MTL file would be the same file")));
+    EXPECT_THAT(
+        [&] { ConvertModel((folder / "missing.mod").string(), both, both, 0, 100, progress); },
+        ThrowsMessage<EFCreateError>(
+            StrEq("Cannot create file \"" + both +
+                  "\". The OBJ file and the MTL file would be the same file")));
     EXPECT_EQ(progress.maximum, -1);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
 }
@@ -436,9 +453,11 @@ TEST_F(ConvertModelTest, SavingReplacesExistingFiles) {
     WriteFileBytes(obj, std::vector<unsigned char>(100000, 'x'));
     WriteFileBytes(mtl, {'o', 'l', 'd'});
     Convert();
-    EXPECT_THAT(ReadFileText(obj), testing::StartsWith("# .obj file created by velmora by Quillex\r\n"));
+    EXPECT_THAT(ReadFileText(obj),
+                testing::StartsWith("# .obj file created by velmora by Quillex\r\n"));
     EXPECT_THAT(ReadFileText(obj), testing::EndsWith("f 1/1 2/2 3/3\r\n"));
-    EXPECT_THAT(ReadFileText(mtl), testing::StartsWith("# .mtl file created by velmora by Quillex\r\n"));
+    EXPECT_THAT(ReadFileText(mtl),
+                testing::StartsWith("# .mtl file created by velmora by Quillex\r\n"));
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ant.mod", "ant.mtl", "ant.obj"}));
 }
 
@@ -459,7 +478,8 @@ TEST_F(ConvertModelTest, OutputThatCannotBeCreatedIsACreateError) {
     fs::create_directory(folder / "taken.obj");
     const std::string folderObj = (folder / "taken.obj").string();
     EXPECT_THAT([&] { ConvertModel(model, folderObj, mtl, 0, 100, progress); },
-                ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + folderObj + "\". " + kFolderAsFileText)));
+                ThrowsMessage<EFCreateError>(
+                    StrEq("Cannot create file \"" + folderObj + "\". " + kFolderAsFileText)));
 }
 
 TEST_F(ConvertModelTest, OffersMessagesWhileSavingAndAFailureThereSavesNothing) {
@@ -499,14 +519,15 @@ TEST_F(ConvertModelTest, SecondRunInsideProgressDoesNotDisturbTheFirst) {
         if (nested) return;
         nested = true;
         RecordingProgress inner;
-        EXPECT_EQ(ConvertModel(otherModel, (folder / "other.obj").string(), (folder / "other.mtl").string(), 0, 100,
-                               inner),
+        EXPECT_EQ(ConvertModel(otherModel, (folder / "other.obj").string(),
+                               (folder / "other.mtl").string(), 0, 100, inner),
                   1u);
     };
     EXPECT_EQ(Convert(), 2u);
     EXPECT_THAT(ReadFileText(obj), testing::EndsWith("usemtl m1\r\nf 4/4 5/5 6/6\r\n"));
     EXPECT_THAT(ReadFileText(mtl), testing::EndsWith("map_Kd ./textures/BODY.tga\r\n"));
-    EXPECT_THAT(ReadFileText(folder / "other.mtl"), testing::EndsWith("map_Kd ./textures/other.tga\r\n"));
+    EXPECT_THAT(ReadFileText(folder / "other.mtl"),
+                testing::EndsWith("map_Kd ./textures/other.tga\r\n"));
 }
 
 TEST_F(ConvertModelTest, WholeOutputAcrossManyBuffersIsTheTextLineByLine) {
@@ -521,7 +542,8 @@ TEST_F(ConvertModelTest, WholeOutputAcrossManyBuffersIsTheTextLineByLine) {
     EXPECT_EQ(progress.steps, 2 * std::int64_t{large.converted});
 }
 
-TEST_F(ConvertModelTest, ControlCharacterInAFileNameIsRefusedAfterTheModelAndBeforeAnythingIsWritten) {
+TEST_F(ConvertModelTest,
+       ControlCharacterInAFileNameIsRefusedAfterTheModelAndBeforeAnythingIsWritten) {
     WriteFileBytes(model, ModelImage({TriangleSpec{}}));
     const std::string stem = (folder / "a").string();
     const struct {
@@ -533,9 +555,10 @@ TEST_F(ConvertModelTest, ControlCharacterInAFileNameIsRefusedAfterTheModelAndBef
         {obj, stem + "\t.mtl", stem + "\t.mtl"},  // the MTL's name alone, which the OBJ would hold
     };
     for (const auto& c : cases) {
-        EXPECT_THAT([&] { ConvertModel(model, c.obj, c.mtl, 0, 100, progress); },
-                    ThrowsMessage<EFCreateError>(
-                        StrEq("Cannot create file \"" + c.refused + "\". The file name contains a control character")));
+        EXPECT_THAT(
+            [&] { ConvertModel(model, c.obj, c.mtl, 0, 100, progress); },
+            ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + c.refused +
+                                               "\". The file name contains a control character")));
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
     }
 #ifndef _WIN32
@@ -544,7 +567,8 @@ TEST_F(ConvertModelTest, ControlCharacterInAFileNameIsRefusedAfterTheModelAndBef
     EXPECT_EQ(ConvertModel(model, (folder / "line\nbreak" / "b.obj").string(),
                            (folder / "line\nbreak" / "b.mtl").string(), 0, 100, progress),
               1u);
-    EXPECT_THAT(ReadFileText(folder / "line\nbreak" / "b.obj"), testing::HasSubstr("\r\nmtllib b.mtl\r\n"));
+    EXPECT_THAT(ReadFileText(folder / "line\nbreak" / "b.obj"),
+                testing::HasSubstr("\r\nmtllib b.mtl\r\n"));
 #endif
 }
 
@@ -612,10 +636,12 @@ TEST_F(ConvertModelTest, SavingFollowsLinks) {
     WriteFileBytes(realMtl, {'o', 'l', 'd'});
     fs::create_symlink(realMtl, mtl);
     Convert();
-    EXPECT_THAT(ReadFileText(obj), testing::StartsWith("# .obj file created by velmora by Quillex\r\n"));
+    EXPECT_THAT(ReadFileText(obj),
+                testing::StartsWith("# .obj file created by velmora by Quillex\r\n"));
     EXPECT_THAT(ReadFileText(obj), testing::EndsWith("f 1/1 2/2 3/3\r\n"));
     EXPECT_TRUE(fs::is_symlink(mtl));
-    EXPECT_THAT(ReadFileText(realMtl), testing::StartsWith("# .mtl file created by velmora by Quillex\r\n"));
+    EXPECT_THAT(ReadFileText(realMtl),
+                testing::StartsWith("# .mtl file created by velmora by Quillex\r\n"));
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ant.mod", "ant.mtl", "ant.obj", "real"}));
 }
 
@@ -708,8 +734,8 @@ namespace {
 class HandleOfAnotherProgram {
 public:
     HandleOfAnotherProgram(const fs::path& path, DWORD access, DWORD sharing)
-        : handle_(::CreateFileW(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr)) {}
+        : handle_(::CreateFileW(path.c_str(), access, sharing, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)) {}
     ~HandleOfAnotherProgram() {
         if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
     }
@@ -737,7 +763,7 @@ TEST_F(ConvertModelTest, ModelFailsWithTheSystemsCode) {
     } cases[] = {
         {(folder / "a?b.mod").string(), "I/O error 123"},  // a character no file name may have
         {"NUL", "File access denied"},                     // a device, not a file
-        {std::string("ant\xff.mod"), "I/O error 1113"},     // not UTF-8: no Unicode name
+        {std::string("ant\xff.mod"), "I/O error 1113"},    // not UTF-8: no Unicode name
     };
     for (const auto& c : cases)
         EXPECT_THAT([&] { ConvertModel(c.path, obj, mtl, 0, 100, progress); },
@@ -759,8 +785,9 @@ TEST_F(ConvertModelTest, ReadOnlyModelOrOneThatOthersHoldConverts) {
 
     // Readers that share no writing, and writers that share it, let us read.
     for (const DWORD access : {DWORD{GENERIC_READ}, DWORD{GENERIC_READ | GENERIC_WRITE}}) {
-        HandleOfAnotherProgram other(model, access, access == GENERIC_READ ? FILE_SHARE_READ
-                                                                           : FILE_SHARE_READ | FILE_SHARE_WRITE);
+        HandleOfAnotherProgram other(
+            model, access,
+            access == GENERIC_READ ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE);
         ASSERT_TRUE(other.Held());
         EXPECT_EQ(Convert(), 1u);
     }
@@ -771,7 +798,8 @@ TEST_F(ConvertModelTest, ReadOnlyOrBusyTargetIsNotReplaced) {
     WriteFileBytes(obj, {'k', 'e', 'e', 'p'});
     SetReadOnly(obj, true);
     EXPECT_THAT([&] { Convert(); },
-                ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + obj + "\". " + kAccessDeniedText)));
+                ThrowsMessage<EFCreateError>(
+                    StrEq("Cannot create file \"" + obj + "\". " + kAccessDeniedText)));
     EXPECT_EQ(ReadFileText(obj), "keep");
     SetReadOnly(obj, false);
 
@@ -781,7 +809,8 @@ TEST_F(ConvertModelTest, ReadOnlyOrBusyTargetIsNotReplaced) {
         HandleOfAnotherProgram viewer(mtl, GENERIC_READ, FILE_SHARE_READ);
         ASSERT_TRUE(viewer.Held());
         EXPECT_THAT([&] { Convert(); },
-                    ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + mtl + "\". " + kFileInUseText)));
+                    ThrowsMessage<EFCreateError>(
+                        StrEq("Cannot create file \"" + mtl + "\". " + kFileInUseText)));
     }
     EXPECT_EQ(ReadFileText(mtl), "old");
     EXPECT_THAT(ReadFileText(obj), testing::EndsWith("f 1/1 2/2 3/3\r\n"));
@@ -803,16 +832,20 @@ TEST_F(ConvertModelTest, NamesWithNonAsciiLettersConvert) {
         const std::u8string text = path.u8string();
         return std::string(text.begin(), text.end());
     };
-    EXPECT_EQ(ConvertModel(utf8(unicodeModel), utf8(unicodeObj), utf8(unicodeMtl), 0, 100, progress), 1u);
-    EXPECT_THAT(ReadFileText(unicodeObj), testing::HasSubstr("\r\nmtllib sortie \xc3\xa9\xd0\xb6.mtl\r\n"));
-    EXPECT_THAT(ReadFileText(unicodeMtl), testing::StartsWith("# .mtl file created by velmora by Quillex\r\n"));
+    EXPECT_EQ(
+        ConvertModel(utf8(unicodeModel), utf8(unicodeObj), utf8(unicodeMtl), 0, 100, progress), 1u);
+    EXPECT_THAT(ReadFileText(unicodeObj),
+                testing::HasSubstr("\r\nmtllib sortie \xc3\xa9\xd0\xb6.mtl\r\n"));
+    EXPECT_THAT(ReadFileText(unicodeMtl),
+                testing::StartsWith("# .mtl file created by velmora by Quillex\r\n"));
 
     const std::string missing = utf8(folder / fs::path(u8"\u00e9\u00e9.mod"));
     EXPECT_THAT([&] { ConvertModel(missing, obj, mtl, 0, 100, progress); },
                 ThrowsMessage<EInOutError>(StrEq("File not found")));
     const std::string noFolder = utf8(folder / fs::path(u8"\u00e9") / "ant.obj");
     EXPECT_THAT([&] { ConvertModel(utf8(unicodeModel), noFolder, mtl, 0, 100, progress); },
-                ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + noFolder + "\". " + kNoSuchFolderText)));
+                ThrowsMessage<EFCreateError>(
+                    StrEq("Cannot create file \"" + noFolder + "\". " + kNoSuchFolderText)));
 }
 
 TEST_F(ConvertModelTest, DriveRelativeNamesSeparateAtTheColon) {
@@ -820,7 +853,8 @@ TEST_F(ConvertModelTest, DriveRelativeNamesSeparateAtTheColon) {
     const std::string drive = folder.root_name().string();  // "C:"
     const fs::path previous = fs::current_path();
     fs::current_path(folder);
-    const auto converted = ConvertModel(drive + "ant.mod", drive + "out.obj", drive + "out.mtl", 0, 100, progress);
+    const auto converted =
+        ConvertModel(drive + "ant.mod", drive + "out.obj", drive + "out.mtl", 0, 100, progress);
     fs::current_path(previous);
     EXPECT_EQ(converted, 1u);
     EXPECT_THAT(ReadFileText(folder / "out.obj"), testing::HasSubstr("\r\nmtllib out.mtl\r\n"));
@@ -830,11 +864,13 @@ TEST_F(ConvertModelTest, DriveRelativeNamesSeparateAtTheColon) {
 TEST_F(ConvertModelTest, ObjAndMtlNamesDifferingInCaseOrSlashAreTheSameFile) {
     const std::string missingModel = (folder / "missing.mod").string();
     const std::string lower = (folder / "ant.mtl").string();
-    for (const std::string& other : {(folder / "ANT.MTL").string(), (folder / "ant.mtl").generic_string(),
-                                     (folder / "x" / ".." / "Ant.Mtl").string()})
+    for (const std::string& other :
+         {(folder / "ANT.MTL").string(), (folder / "ant.mtl").generic_string(),
+          (folder / "x" / ".." / "Ant.Mtl").string()})
         EXPECT_THAT([&] { ConvertModel(missingModel, other, lower, 0, 100, progress); },
-                    ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + lower +
-                                                       "\". The OBJ file and the MTL file would be the same file")))
+                    ThrowsMessage<EFCreateError>(
+                        StrEq("Cannot create file \"" + lower +
+                              "\". The OBJ file and the MTL file would be the same file")))
             << other;
 }
 
@@ -845,8 +881,9 @@ TEST(SystemErrorText, IsTheSystemsTextWithoutTheFullStop) {
     } cases[] = {
         {2, SystemText("The system cannot find the file specified", "File not found")},
         {5, SystemText("Access is denied", "Access denied")},
-        {32, SystemText("The process cannot access the file because it is being used by another process",
-                        "Sharing violation")},
+        {32, SystemText(
+                 "The process cannot access the file because it is being used by another process",
+                 "Sharing violation")},
         {112, SystemText("There is not enough space on the disk", "Disk full")},
         {0x7ffffff0, ""},  // no text for this code
     };

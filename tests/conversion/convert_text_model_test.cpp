@@ -42,7 +42,8 @@ protected:
     }
     std::vector<std::string> FolderEntries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -75,7 +76,8 @@ TEST_F(ConvertTextModelTest, TextModelsGiveTheBinaryModelsBytes) {
 
     for (const int version : {1, 2, 3}) {
         for (const std::string_view lineEnd : {"\n", "\r\n"}) {
-            SCOPED_TRACE(Cat({"version ", std::to_string(version), lineEnd.size() == 2 ? ", CR LF" : ", LF"}));
+            SCOPED_TRACE(Cat(
+                {"version ", std::to_string(version), lineEnd.size() == 2 ? ", CR LF" : ", LF"}));
             const fs::path text = folder / "ant.txt";
             WriteFileText(text, TextModel(version, Triangles(), lineEnd));
             fs::remove(obj);
@@ -92,7 +94,8 @@ TEST_F(ConvertTextModelTest, TextModelsGiveTheBinaryModelsBytes) {
 TEST_F(ConvertTextModelTest, RangeValuesComeFromMinInVersionOneOnly) {
     std::vector<TriangleSpec> triangles(2);
     triangles[1].rangeValue = 150;
-    for (const auto& [version, converted] : {std::pair{1, 1u}, std::pair{2, 2u}, std::pair{3, 2u}}) {
+    for (const auto& [version, converted] :
+         {std::pair{1, 1u}, std::pair{2, 2u}, std::pair{3, 2u}}) {
         WriteFileText(folder / "ant.txt", TextModel(version, triangles));
         EXPECT_EQ(Convert(folder / "ant.txt"), converted) << version;
     }
@@ -101,8 +104,10 @@ TEST_F(ConvertTextModelTest, RangeValuesComeFromMinInVersionOneOnly) {
 TEST_F(ConvertTextModelTest, EachMeshRaisesTheProgressMaximum) {
     std::string text = "# Colobot text model\n### HEAD\nversion 3\ntotal_meshes 2\n";
     for (const int count : {1, 2}) {
-        text += Cat({"### MESH\nmesh m\nposition 0 0 0\nrotation 0 0 0\nscale 1 1 1\nparent\ntotal_triangles ",
-                     std::to_string(count), "\n### MESH TRIANGLES\n"});
+        text +=
+            Cat({"### MESH\nmesh m\nposition 0 0 0\nrotation 0 0 0\nscale 1 1 "
+                 "1\nparent\ntotal_triangles ",
+                 std::to_string(count), "\n### MESH TRIANGLES\n"});
         for (int i = 0; i < count; ++i) text += TextTriangle(3, TriangleSpec{});
     }
     WriteFileText(folder / "ant.txt", text);
@@ -116,7 +121,8 @@ TEST_F(ConvertTextModelTest, BrokenTextModelWritesNothing) {
     text.replace(text.rfind("var_tex2 N"), 10, "var_tex2 X");
     WriteFileText(folder / "ant.txt", text);
     EXPECT_THAT([&] { Convert(folder / "ant.txt"); },
-                ThrowsMessage<ETextModelError>(StrEq("Line 29: \"Y\" or \"N\" expected after \"var_tex2\"")));
+                ThrowsMessage<ETextModelError>(
+                    StrEq("Line 29: \"Y\" or \"N\" expected after \"var_tex2\"")));
     EXPECT_THAT(FolderEntries(), ElementsAre("ant.txt"));
 }
 
@@ -132,12 +138,14 @@ TEST_F(ConvertTextModelTest, TextureNamingWritesTheTextureLines) {
     triangles[1].texName = "none";
     triangles[2].texName = "a long name with blanks.png";
     WriteFileText(folder / "ant.txt", TextModel(3, triangles));
-    ConvertModel((folder / "ant.txt").string(), obj.string(), mtl.string(), 0, 100, progress, naming);
+    ConvertModel((folder / "ant.txt").string(), obj.string(), mtl.string(), 0, 100, progress,
+                 naming);
     const std::string text = ReadFileText(mtl);
     std::vector<std::string> lines;
     for (auto at = text.find("map_Kd"); at != std::string::npos; at = text.find("map_Kd", at + 1))
         lines.push_back(text.substr(at, text.find("\r\n", at) - at));
-    EXPECT_THAT(lines, ElementsAre("map_Kd ./textures/[tex.bmp]", "map_Kd ./textures/[a long name with blanks.png]",
+    EXPECT_THAT(lines, ElementsAre("map_Kd ./textures/[tex.bmp]",
+                                   "map_Kd ./textures/[a long name with blanks.png]",
                                    "map_Kd ./textures/[tex.bmp]"));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 4 * 5 - 1);  // no line for "none"
 
@@ -145,9 +153,11 @@ TEST_F(ConvertTextModelTest, TextureNamingWritesTheTextureLines) {
     const struct {
         TextureNaming& naming;
         const char* line;
-    } cases[] = {{png, "map_Kd ./textures/a long name with blanks.png"}, {keep, "map_Kd ./textures/tex.bmp"}};
+    } cases[] = {{png, "map_Kd ./textures/a long name with blanks.png"},
+                 {keep, "map_Kd ./textures/tex.bmp"}};
     for (const auto& c : cases) {
-        ConvertModel((folder / "ant.txt").string(), obj.string(), mtl.string(), 0, 100, progress, c.naming);
+        ConvertModel((folder / "ant.txt").string(), obj.string(), mtl.string(), 0, 100, progress,
+                     c.naming);
         EXPECT_THAT(ReadFileText(mtl), testing::HasSubstr(std::string(c.line) + "\r\n"));
     }
 }

@@ -27,11 +27,12 @@ protected:
     void TearDown() override { fs::remove_all(folder); }
 
     std::uint32_t Convert(const fs::path& model, const fs::path& obj) {
-        return ConvertModel(model.string(), obj.string(), fs::path(obj).replace_extension(".mtl").string(), 0, 100,
-                            progress);
+        return ConvertModel(model.string(), obj.string(),
+                            fs::path(obj).replace_extension(".mtl").string(), 0, 100, progress);
     }
     std::size_t EntryCount() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
     }
 };
 
@@ -41,7 +42,8 @@ TEST_F(FaultInjection, ModelCutAtAnyByteIsAShortRead) {
     const auto image = ModelImage({TriangleSpec{}, TriangleSpec{}, TriangleSpec{}});
     const fs::path model = folder / "cut.mod";
     for (std::size_t size = 0; size < kHeaderSize + 2 * kTriangleSize; ++size) {
-        WriteFileBytes(model, std::vector<unsigned char>(image.begin(), image.begin() + long(size)));
+        WriteFileBytes(model,
+                       std::vector<unsigned char>(image.begin(), image.begin() + long(size)));
         EXPECT_THAT([&] { Convert(model, folder / "cut.obj"); },
                     ThrowsMessage<EInOutError>(StrEq("Read beyond end of file")))
             << size << " bytes";
@@ -52,8 +54,8 @@ TEST_F(FaultInjection, ModelCutAtAnyByteIsAShortRead) {
 TEST_F(FaultInjection, SpecialFilesAsModelAreRefusedWithoutWaiting) {
 #ifdef _WIN32
     const fs::path pipe = R"(\\.\pipe\velmora-test-)" + std::to_string(::GetCurrentProcessId());
-    const HANDLE server = ::CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0,
-                                             nullptr);
+    const HANDLE server = ::CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1,
+                                             4096, 4096, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     const fs::path specialFiles[] = {pipe, fs::path("NUL")};
 #else
@@ -88,7 +90,8 @@ TEST_F(FaultInjection, UnusualNamesConvert) {
         const fs::path obj = fs::path(model).replace_extension(".obj");
         EXPECT_EQ(Convert(model, obj), 1u) << name;
         const std::string mtlName = fs::path(model).replace_extension(".mtl").filename().string();
-        EXPECT_THAT(ReadFileText(obj), testing::HasSubstr("\r\nmtllib " + mtlName + "\r\n")) << name;
+        EXPECT_THAT(ReadFileText(obj), testing::HasSubstr("\r\nmtllib " + mtlName + "\r\n"))
+            << name;
     }
 }
 
@@ -101,7 +104,8 @@ TEST_F(FaultInjection, NamesTooLongAreRefused) {
     EXPECT_THAT([&] { Convert(folder / (std::string(256, 'n') + ".mod"), folder / "out.obj"); },
                 ThrowsMessage<EInOutError>(StrEq("Invalid filename")));
     EXPECT_THAT([&] { Convert(model, tooLong); },
-                ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + tooLong.string() + "\". File name too long")));
+                ThrowsMessage<EFCreateError>(
+                    StrEq("Cannot create file \"" + tooLong.string() + "\". File name too long")));
     EXPECT_EQ(EntryCount(), 1u);
 }
 #endif

@@ -5,11 +5,11 @@
 
 #include <array>
 #include <bit>
-#include <functional>
-#include <limits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -88,8 +88,9 @@ TEST_F(LosslessTest, SharesLinesAndMaterialsAndReplacesNormalsThatAreNoNumbers) 
     third.xyz[1][0] = 0, third.xyz[1][2] = 1;
     third.xyz[2][0] = 1, third.xyz[2][1] = 0;
     SetNormals(third, kNan, kNan, kNan);  // 0 1 0 from (0 0 0) (0 0 1) (1 0 0)
-    TriangleSpec fourth = first;  // no area, so no face normal: 0 0 1
-    for (auto& position : fourth.xyz) position[0] = FloatFromBits(1), position[1] = 2, position[2] = 2;
+    TriangleSpec fourth = first;          // no area, so no face normal: 0 0 1
+    for (auto& position : fourth.xyz)
+        position[0] = FloatFromBits(1), position[1] = 2, position[2] = 2;
     for (auto& uv : fourth.uv) uv[0] = 0.5f, uv[1] = 0.5f;
     SetNormals(fourth, kInf, 0, 0);
 
@@ -153,7 +154,8 @@ TEST_F(LosslessTest, NumbersReadBackToTheirBits) {
     const struct {
         const char* texName;
         const char* textureLine;
-    } textures[] = {{"a.bmp", "./textures/a.tga"}, {"b", "./textures/b.tga"},
+    } textures[] = {{"a.bmp", "./textures/a.tga"},
+                    {"b", "./textures/b.tga"},
                     {"long_texture_nam", "./textures/long_texture_nam.tga"}};
 
     std::vector<TriangleSpec> records(3000);
@@ -184,7 +186,8 @@ TEST_F(LosslessTest, NumbersReadBackToTheirBits) {
         if (line.starts_with("newmtl ")) current = line.substr(7);
         if (line.starts_with("K")) {
             const std::vector<float> numbers = Numbers(line);
-            materialColors[current].insert(materialColors[current].end(), numbers.begin(), numbers.end());
+            materialColors[current].insert(materialColors[current].end(), numbers.begin(),
+                                           numbers.end());
         }
         if (line.starts_with("map_Kd ")) materialTextures[current] = line.substr(7);
     }
@@ -217,7 +220,8 @@ TEST_F(LosslessTest, NumbersReadBackToTheirBits) {
             std::size_t p = 0, t = 0, n = 0;
             char slash;
             corners >> p >> slash >> t >> slash >> n;
-            ASSERT_TRUE(p - 1 < positions.size() && t - 1 < uvs.size() && n - 1 < normals.size()) << line;
+            ASSERT_TRUE(p - 1 < positions.size() && t - 1 < uvs.size() && n - 1 < normals.size())
+                << line;
             for (int c = 0; c < 3; ++c) {
                 EXPECT_EQ(Bits(positions[p - 1][c]), Bits(spec.xyz[v][c])) << line;
                 EXPECT_EQ(Bits(normals[n - 1][c]), Bits(spec.normal[v][c])) << line;
@@ -236,7 +240,8 @@ TEST_F(LosslessTest, NumbersReadBackToTheirBits) {
     }
     EXPECT_EQ(converted, materials.size());
     std::size_t changes = 0;
-    for (std::size_t i = 0; i < materials.size(); ++i) changes += i == 0 || materials[i] != materials[i - 1];
+    for (std::size_t i = 0; i < materials.size(); ++i)
+        changes += i == 0 || materials[i] != materials[i - 1];
     EXPECT_EQ(materialUses, changes);
     // Every distinct value of the pools is written once.
     EXPECT_EQ(positions.size(), points.size());
@@ -255,8 +260,11 @@ TEST_F(LosslessTest, SignallingNanFailsAsInvalidOperation) {
     for (const auto& spoil : spoilers) {
         TriangleSpec spec;
         spoil(spec);
-        EXPECT_THAT([&] { Convert({TriangleSpec{}, spec}); },
-                    ThrowsMessage<EInvalidOp>(StrEq("Invalid floating point operation")));
+        EXPECT_THAT(
+            [&] {
+                Convert({TriangleSpec{}, spec});
+            },
+            ThrowsMessage<EInvalidOp>(StrEq("Invalid floating point operation")));
         EXPECT_FALSE(fs::exists(obj));
         EXPECT_FALSE(fs::exists(mtl));
     }
@@ -273,8 +281,9 @@ TEST_F(LosslessTest, TextModelsKeepTheirNormalsAndTexturesFollowTheirNaming) {
     WriteFileText(model, TextModel(3, {spec}, "\r\n"));
     ExtensionTextureNaming keepNames("");
     EXPECT_EQ(ConvertModel(model, obj, mtl, 0, 100, progress, keepNames, {.lossless = true}), 1u);
-    EXPECT_EQ(ReadFileText(obj), Lines({"# .obj file created by velmora by Quillex", "mtllib out.mtl", "o my_ant",
-                                        "v 0 0 0", "vt 0 1", "vn 0.6 0 0.8", "v 1 0 0", "vt 1 1", "v 0 1 0", "vt 0 0",
-                                        "usemtl m0", "f 1/1/1 2/2/1 3/3/1"}));
+    EXPECT_EQ(ReadFileText(obj),
+              Lines({"# .obj file created by velmora by Quillex", "mtllib out.mtl", "o my_ant",
+                     "v 0 0 0", "vt 0 1", "vn 0.6 0 0.8", "v 1 0 0", "vt 1 1", "v 0 1 0", "vt 0 0",
+                     "usemtl m0", "f 1/1/1 2/2/1 3/3/1"}));
     EXPECT_THAT(ReadFileText(mtl), testing::EndsWith("\r\nmap_Kd ./textures/ant.png\r\n"));
 }

@@ -42,7 +42,8 @@ TEST(TexNameToStr, StopsAtFirstZeroOrAfterSixteenBytes) {
     } cases[] = {
         {{0, 'a', 'b'}, ""},
         {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0, 'l', 'e', 'f', 't'}, "abcdefgh"},
-        {{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'}, "0123456789abcdef"},
+        {{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'},
+         "0123456789abcdef"},
         {{0xE9, 0x80, '.', 'b', 'm', 'p'}, "\xE9\x80.bmp"},  // bytes pass unchanged
     };
     for (const auto& c : cases) EXPECT_EQ(TexNameToStr(c.bytes), c.text);

@@ -40,7 +40,8 @@ bool ThrowsInvalidOp(std::uint32_t bits) {
 std::uint64_t CheckMagnitudes(std::uint32_t begin, std::uint32_t end) {
     std::uint64_t mismatches = 0;
     const auto report = [&](std::uint32_t bits, const std::string& expected) {
-        if (++mismatches <= 20) std::printf("mismatch 0x%08x: expected %s\n", bits, expected.c_str());
+        if (++mismatches <= 20)
+            std::printf("mismatch 0x%08x: expected %s\n", bits, expected.c_str());
     };
     for (std::uint32_t magnitude = begin; magnitude < end; ++magnitude) {
         const std::uint32_t negative = magnitude | 0x80000000u;
@@ -84,7 +85,8 @@ int main() {
                                               static_cast<std::uint32_t>(begin + kSlice));
         });
     for (auto& thread : threads) thread.join();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%llu mismatches of 4294967296 inputs, %.0f s on %u threads\n",
                 static_cast<unsigned long long>(mismatches.load()), seconds, threadCount);
     return mismatches == 0 ? 0 : 1;

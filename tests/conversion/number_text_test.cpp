@@ -6,8 +6,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <limits>
+#include <string>
 
 #include "errors.h"
 #include "model_image.h"
@@ -54,26 +54,26 @@ TEST(FloatToObjStr, FixedFormKeepsFourSignificantDigitsAndSixDecimals) {
 
 TEST(FloatToObjStr, HalfwayRoundsAwayFromZero) {
     ExpectTexts({
-        {0x40000831, "2.000000"},       // 2.000499963760, just below halfway
-        {0x3f880000, "1.063000"},       // 1.0625
-        {0x449a5000, "1235.000000"},    // 1234.5
-        {0xc49a5000, "-1235.000000"},   // -1234.5
-        {0x3c000000, "0.007813"},       // 0.0078125
-        {0x461c3e00, "1E4"},            // 9999.5
-        {0x461c5400, "1.001E4"},        // 10005
-        {0x47c34d80, "1E5"},            // 99995
+        {0x40000831, "2.000000"},      // 2.000499963760, just below halfway
+        {0x3f880000, "1.063000"},      // 1.0625
+        {0x449a5000, "1235.000000"},   // 1234.5
+        {0xc49a5000, "-1235.000000"},  // -1234.5
+        {0x3c000000, "0.007813"},      // 0.0078125
+        {0x461c3e00, "1E4"},           // 9999.5
+        {0x461c5400, "1.001E4"},       // 10005
+        {0x47c34d80, "1E5"},           // 99995
     });
 }
 
 TEST(FloatToObjStr, ExponentFormFrom9999AndAHalf) {
     ExpectTexts({
-        {0x461c4000, "1E4"},         // 10000
-        {0x4640e666, "1.235E4"},     // 12345.599609375
-        {0x47800000, "6.554E4"},     // 65536
-        {0x47c34d00, "9.999E4"},     // 99994
-        {0x60ad78ec, "1E20"},        // 1.00000002004e20
-        {0x7f7fc99e, "3.4E38"},      // 3.39999995e38
-        {0x7f7fffff, "3.403E38"},    // largest finite
+        {0x461c4000, "1E4"},       // 10000
+        {0x4640e666, "1.235E4"},   // 12345.599609375
+        {0x47800000, "6.554E4"},   // 65536
+        {0x47c34d00, "9.999E4"},   // 99994
+        {0x60ad78ec, "1E20"},      // 1.00000002004e20
+        {0x7f7fc99e, "3.4E38"},    // 3.39999995e38
+        {0x7f7fffff, "3.403E38"},  // largest finite
         {0xff7fffff, "-3.403E38"},
     });
 }
@@ -131,7 +131,8 @@ TEST(FloatToObjStr, AgreesWithExactReferenceAroundEveryPowerOfTen) {
     // each power carries into it: every single within kUlps of each power.
     constexpr std::int64_t kUlps = 5000;
     for (int power = -7; power <= 38; ++power) {
-        const float nearest = std::strtof((std::string("1e") + std::to_string(power)).c_str(), nullptr);
+        const float nearest =
+            std::strtof((std::string("1e") + std::to_string(power)).c_str(), nullptr);
         const auto center = static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(nearest));
         for (std::int64_t bits = center - kUlps; bits <= center + kUlps; ++bits) {
             const auto pattern = static_cast<std::uint32_t>(bits);

@@ -59,7 +59,8 @@ protected:
     // The names in folder, sorted.
     std::vector<std::string> Entries(const fs::path& where) const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(where)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(where))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -105,7 +106,8 @@ TEST_F(OutputFileTest, FailuresAreHeldUntilCommit) {
         OutputFile output(c.path, *model);
         output.Write("text");
         EXPECT_THAT([&] { output.Commit(); },
-                    ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + c.path + "\". " + c.message)))
+                    ThrowsMessage<EFCreateError>(
+                        StrEq("Cannot create file \"" + c.path + "\". " + c.message)))
             << c.path;
     }
     EXPECT_EQ(Entries(), (std::vector<std::string>{"ant.mod", "taken.obj"}));
@@ -124,7 +126,8 @@ std::optional<fs::path> OpenTemporaryFile(const fs::path& folder) {
         std::error_code error;
         const std::string target = fs::read_symlink(entry.path(), error).string();
         if (!error && target.rfind(folder.string() + "/", 0) == 0 &&
-            (target.find(" (deleted)") != std::string::npos || target.find("/.velmora-") != std::string::npos))
+            (target.find(" (deleted)") != std::string::npos ||
+             target.find("/.velmora-") != std::string::npos))
             return entry.path();
     }
     return std::nullopt;
@@ -174,11 +177,8 @@ TEST_F(OutputFileTest, DataIsNeverReadableByMoreUsersThanTheResult) {
         std::optional<fs::perms> replaced;
         mode_t mode;
     } cases[] = {
-        {022, std::nullopt, 0644},
-        {077, std::nullopt, 0600},
-        {0, std::nullopt, 0666},
-        {022, fs::perms(0600), 0600},
-        {0, fs::perms(0640), 0640},
+        {022, std::nullopt, 0644},    {077, std::nullopt, 0600},  {0, std::nullopt, 0666},
+        {022, fs::perms(0600), 0600}, {0, fs::perms(0640), 0640},
     };
     for (const auto& c : cases) {
         fs::remove(obj);
@@ -203,7 +203,8 @@ TEST_F(OutputFileTest, DataIsNeverReadableByMoreUsersThanTheResult) {
 
 TEST_F(OutputFileTest, KilledWhileWritingLeavesNothing) {
     // Where the file system has unnamed temporary files, even SIGKILL leaves nothing.
-    if (!HasUnnamedTemporaryFiles(folder.string())) GTEST_SKIP() << "no unnamed temporary files in " << folder;
+    if (!HasUnnamedTemporaryFiles(folder.string()))
+        GTEST_SKIP() << "no unnamed temporary files in " << folder;
     const ChildEnd end = RunInChild([&] {
         OutputFile output(obj, *model);
         output.Write("text");
@@ -241,11 +242,14 @@ TEST_F(OutputFileTest, LinksTheProtectedRuleWouldNotFollowAreRefused) {
         uid_t folderOwner, linkOwner;
         bool followed;
     } cases[] = {
-        {"another user's link in a sticky shared folder", fs::perms(01777), self, kOtherUser, false},
+        {"another user's link in a sticky shared folder", fs::perms(01777), self, kOtherUser,
+         false},
         {"own link there", fs::perms(01777), self, self, true},
         {"the folder owner's link", fs::perms(01777), kOtherUser, kOtherUser, true},
-        {"another user's link in a shared folder that is not sticky", fs::perms(0777), self, kOtherUser, true},
-        {"another user's link in a sticky folder that is not shared", fs::perms(01755), self, kOtherUser, true},
+        {"another user's link in a shared folder that is not sticky", fs::perms(0777), self,
+         kOtherUser, true},
+        {"another user's link in a sticky folder that is not shared", fs::perms(01755), self,
+         kOtherUser, true},
     };
     for (const auto& c : cases) {
         WriteFileBytes(victim, {'k', 'e', 'e', 'p'});
@@ -267,8 +271,8 @@ TEST_F(OutputFileTest, LinksTheProtectedRuleWouldNotFollowAreRefused) {
                 EXPECT_EQ(ReadFileText(victim), "new") << c.name;
             } else {
                 EXPECT_THAT([&] { output.Commit(); },
-                            ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + path + "\". " +
-                                                               std::strerror(EACCES))))
+                            ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + path +
+                                                               "\". " + std::strerror(EACCES))))
                     << c.name;
                 EXPECT_EQ(ReadFileText(victim), "keep") << c.name;
             }
@@ -285,8 +289,10 @@ TEST_F(OutputFileTest, LinksTheProtectedRuleWouldNotFollowAreRefused) {
     const std::string planted = (shared / "ant.mtl").string();
     fs::create_symlink(folder / "created.txt", planted);
     ASSERT_EQ(::lchown(planted.c_str(), kOtherUser, 0), 0);
-    EXPECT_THAT([&] { ConvertModel(modelPath, (shared / "ant.obj").string(), planted, 0, 100, progress); },
-                ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + planted + "\". " + std::strerror(EACCES))));
+    EXPECT_THAT(
+        [&] { ConvertModel(modelPath, (shared / "ant.obj").string(), planted, 0, 100, progress); },
+        ThrowsMessage<EFCreateError>(
+            StrEq("Cannot create file \"" + planted + "\". " + std::strerror(EACCES))));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"ant.mod", "shared", "victim.txt"}));
     EXPECT_EQ(Entries(shared), (std::vector<std::string>{"ant.mtl", "ant.obj"}));
 }
@@ -316,7 +322,8 @@ TEST_F(OutputFileTest, DanglingLinkToTheOtherNameIsTheSameFile) {
     // The whole run refuses it before writing, as it does for two equal names.
     EXPECT_THAT([&] { ConvertModel(modelPath, obj, mtl, 0, 100, progress); },
                 ThrowsMessage<EFCreateError>(
-                    StrEq("Cannot create file \"" + mtl + "\". The OBJ file and the MTL file would be the same file")));
+                    StrEq("Cannot create file \"" + mtl +
+                          "\". The OBJ file and the MTL file would be the same file")));
     EXPECT_FALSE(fs::exists(obj));
 }
 
@@ -326,19 +333,22 @@ TEST(InOutErrorOf, ErrorsWithoutAWindowsTwinKeepTheSystemsText) {
         int error;
         const char* message;
     } twins[] = {
-        {ENOENT, "File not found"},     {ENOTDIR, "Invalid filename"},   {ELOOP, "Invalid filename"},
-        {EMFILE, "Too many open files"}, {EACCES, "File access denied"}, {EROFS, "File access denied"},
+        {ENOENT, "File not found"},     {ENOTDIR, "Invalid filename"},
+        {ELOOP, "Invalid filename"},    {EMFILE, "Too many open files"},
+        {EACCES, "File access denied"}, {EROFS, "File access denied"},
         {ENOSPC, "Disk full"},
     };
-    for (const auto& c : twins) EXPECT_STREQ(InOutErrorOf(c.error, folder + "x").what(), c.message) << c.error;
+    for (const auto& c : twins)
+        EXPECT_STREQ(InOutErrorOf(c.error, folder + "x").what(), c.message) << c.error;
 
     // Their numbers also pass for Windows codes with fixed messages (EIO is 5,
     // ENETDOWN 100): each must read as itself.
-    const std::vector<std::string> fixed = {"File not found",      "Invalid filename", "Too many open files",
-                                            "File access denied",  "Read beyond end of file", "Disk full",
-                                            "Invalid numeric input"};
+    const std::vector<std::string> fixed = {
+        "File not found",          "Invalid filename", "Too many open files",  "File access denied",
+        "Read beyond end of file", "Disk full",        "Invalid numeric input"};
     for (int error = 1; error < 134; ++error) {
-        const auto twin = std::find_if(std::begin(twins), std::end(twins), [&](const auto& c) { return c.error == error; });
+        const auto twin = std::find_if(std::begin(twins), std::end(twins),
+                                       [&](const auto& c) { return c.error == error; });
         if (twin != std::end(twins) || error == ENAMETOOLONG || error == ENFILE || error == EPERM ||
             error == EISDIR || error == EDQUOT)
             continue;

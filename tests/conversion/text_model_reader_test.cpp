@@ -32,9 +32,10 @@ protected:
         WriteFileText(model, text);
         ReadModel result;
         InputFile file(model.string());
-        const auto source =
-            OpenModelSource(file, [&](std::uint32_t triangles) { result.announced.push_back(triangles); });
-        for (TModTriangle triangle; source->ReadTriangle(triangle);) result.triangles.push_back(triangle);
+        const auto source = OpenModelSource(
+            file, [&](std::uint32_t triangles) { result.announced.push_back(triangles); });
+        for (TModTriangle triangle; source->ReadTriangle(triangle);)
+            result.triangles.push_back(triangle);
         return result;
     }
 
@@ -118,9 +119,11 @@ TEST_F(TextModelReaderTest, IsTextModelLooksAtTheFileNotItsName) {
 TEST_F(TextModelReaderTest, ReadsEachVersionWithEitherLineEnd) {
     for (const int version : {1, 2, 3}) {
         for (const std::string_view lineEnd : {"\n", "\r\n"}) {
-            SCOPED_TRACE(Cat({"version ", std::to_string(version), lineEnd.size() == 2 ? ", CR LF" : ", LF"}));
+            SCOPED_TRACE(Cat(
+                {"version ", std::to_string(version), lineEnd.size() == 2 ? ", CR LF" : ", LF"}));
             // Text after the announced triangles is not read.
-            const ReadModel read = Read(TextModel(version, {TriangleSpec{}, Rich()}, lineEnd) + "p1 broken\n");
+            const ReadModel read =
+                Read(TextModel(version, {TriangleSpec{}, Rich()}, lineEnd) + "p1 broken\n");
             EXPECT_THAT(read.announced, ElementsAre(2u));
             ASSERT_EQ(read.triangles.size(), 2u);
             EXPECT_EQ(read.triangles[0].Vertices[1].X, 1.0f);
@@ -190,7 +193,8 @@ TEST_F(TextModelReaderTest, Version3MeshesFollowInFileOrder) {
     ExpectRich(read.triangles[1], 0.0f);
     EXPECT_EQ(read.triangles[2].TexName, "third.png");
 
-    const ReadModel none = Read(Cat({"# Colobot text model\n### HEAD\nversion 3\ntotal_meshes 0\n", mesh(1, {})}));
+    const ReadModel none =
+        Read(Cat({"# Colobot text model\n### HEAD\nversion 3\ntotal_meshes 0\n", mesh(1, {})}));
     EXPECT_THAT(none.announced, ElementsAre(0u));
     EXPECT_TRUE(none.triangles.empty());
 }
@@ -211,9 +215,12 @@ TEST_F(TextModelReaderTest, BrokenModelsFailNamingTheLine) {
         {2, "version 2", "version two", "Line 4: whole number expected after \"version\""},
         {2, "version 2", "version", "Line 4: whole number expected after \"version\""},
         {2, "version 2", "version 2 3", "Line 4: \"3\" not expected"},
-        {2, "total_triangles 1", "total_triangles -1", "Line 5: whole number expected after \"total_triangles\""},
-        {2, "total_triangles 1", "total_triangles 4294967296", "Line 5: number after \"total_triangles\" too large"},
-        {2, "total_triangles 1", "total_triangles 2", "Line 15: \"p1\" expected, but the file ends"},
+        {2, "total_triangles 1", "total_triangles -1",
+         "Line 5: whole number expected after \"total_triangles\""},
+        {2, "total_triangles 1", "total_triangles 4294967296",
+         "Line 5: number after \"total_triangles\" too large"},
+        {2, "total_triangles 1", "total_triangles 2",
+         "Line 15: \"p1\" expected, but the file ends"},
         {2, "total_triangles 1", "triangles 1", "Line 5: \"total_triangles\" expected"},
         {2, "### TRIANGLES", "p1", "Line 6: \"### TRIANGLES\" expected"},
         {2, "p2 c", "q2 c", "Line 8: \"p2\" expected"},
@@ -243,8 +250,10 @@ TEST_F(TextModelReaderTest, BrokenModelsFailNamingTheLine) {
         // 18 ### MESH TRIANGLES, 19-25 as 7-13 above, 26 trans_mode, 27 mark, 28
         // dbl_side
         {3, "total_meshes 1", "# total_meshes 1", "Line 11: \"total_meshes\" expected"},
-        {3, "total_meshes 1", "total_meshes 2", "Line 29: \"### MESH\" expected, but the file ends"},
-        {3, "total_meshes 1", "total_meshes x", "Line 10: whole number expected after \"total_meshes\""},
+        {3, "total_meshes 1", "total_meshes 2",
+         "Line 29: \"### MESH\" expected, but the file ends"},
+        {3, "total_meshes 1", "total_meshes x",
+         "Line 10: whole number expected after \"total_meshes\""},
         {3, "### MESH\n", "", "Line 28: \"### MESH\" expected, but the file ends"},
         {3, "rotation 0 0 0", "rotation 0 0", "Line 14: number expected after \"rotation\""},
         {3, "parent", "parents", "Line 16: \"parent\" expected"},
@@ -265,7 +274,8 @@ TEST_F(TextModelReaderTest, BrokenModelsFailNamingTheLine) {
             const std::size_t at = text.find(from);
             ASSERT_NE(at, std::string::npos) << c.from;
             text.replace(at, from.size(), withLineEnd(c.to, lineEnd));
-            EXPECT_EQ(Failure(text), c.message) << c.from << " -> " << c.to << (lineEnd.size() == 2 ? ", CR LF" : "");
+            EXPECT_EQ(Failure(text), c.message)
+                << c.from << " -> " << c.to << (lineEnd.size() == 2 ? ", CR LF" : "");
         }
     }
 }
@@ -354,8 +364,8 @@ TEST(NearestSingle, RoundsDecimalTextToTheNearestSingle) {
 }
 
 TEST(NearestSingle, RefusesOtherText) {
-    for (const std::string_view text : {"", "-", ".", "+1", "1,5", "0x10", "1e", "1e+", "1.2.3", "--1", "1e5x", "inf",
-                                        "-inf", "nan", "infinity", " 1"})
+    for (const std::string_view text : {"", "-", ".", "+1", "1,5", "0x10", "1e", "1e+", "1.2.3",
+                                        "--1", "1e5x", "inf", "-inf", "nan", "infinity", " 1"})
         EXPECT_TRUE(std::isnan(NearestSingle(text))) << text;
 }
 
@@ -363,11 +373,13 @@ TEST(NearestSingle, IgnoresTheLocale) {
     struct CommaDecimals : std::numpunct<char> {
         char do_decimal_point() const override { return ','; }
     };
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
+    const std::locale previous =
+        std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
     // The C library's own locale, where one with a decimal comma is installed.
     const std::string previousC = std::setlocale(LC_ALL, nullptr);
     bool commaLocale = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE", "fr_FR.UTF-8", "German_Germany.1252", "German"})
+    for (const char* name :
+         {"de_DE.UTF-8", "de_DE", "fr_FR.UTF-8", "German_Germany.1252", "German"})
         if (std::setlocale(LC_ALL, name) && *std::localeconv()->decimal_point == ',') {
             commaLocale = true;
             break;

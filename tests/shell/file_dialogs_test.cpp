@@ -26,7 +26,8 @@ TEST(DialogStartingFolder, DropsTheClosingSeparatorExceptAtARoot) {
         {"/", PathStyle::Posix, "/"},
         {"models\\", PathStyle::Posix, "models\\"},
     };
-    for (const auto& c : cases) EXPECT_EQ(DialogStartingFolder(c.folder, c.style), c.starting) << c.folder;
+    for (const auto& c : cases)
+        EXPECT_EQ(DialogStartingFolder(c.folder, c.style), c.starting) << c.folder;
 }
 
 TEST(WithDefaultExt, AddsTheExtensionToANameWithoutOne) {
@@ -42,7 +43,8 @@ TEST(WithDefaultExt, AddsTheExtensionToANameWithoutOne) {
         {"C:\\my.files\\model", PathStyle::Windows, "C:\\my.files\\model.obj"},
         {"C:model", PathStyle::Windows, "C:model.obj"},
     };
-    for (const auto& c : cases) EXPECT_EQ(WithDefaultExt(c.path, "obj", c.style), c.withExt) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(WithDefaultExt(c.path, "obj", c.style), c.withExt) << c.path;
     EXPECT_EQ(WithDefaultExt("/out/model", ""), "/out/model");
 }
 

@@ -4,9 +4,9 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFontInfo>
-#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -19,8 +19,8 @@
 #include "text_model.h"
 
 using testing::ElementsAre;
-using testing::ThrowsMessage;
 using testing::StrEq;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -41,7 +41,9 @@ class MainWindow : public ShellTest {};
 
 void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-QColor TextColor(const QWidget* widget, QPalette::ColorRole role) { return widget->palette().color(role); }
+QColor TextColor(const QWidget* widget, QPalette::ColorRole role) {
+    return widget->palette().color(role);
+}
 
 }  // namespace
 
@@ -53,8 +55,8 @@ TEST_F(MainWindow, HasTheDesignedLayout) {
     EXPECT_EQ(window->size(), QSize(409, 73));
     EXPECT_EQ(window->pos(), QPoint(213, 200));
     const Qt::WindowFlags flags = window->windowFlags();
-    EXPECT_TRUE(flags.testFlags(Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(flags.testFlags(Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(TextColor(window.get(), QPalette::Window), QColor(Qt::black));
     EXPECT_TRUE(window->autoFillBackground());
@@ -77,7 +79,8 @@ TEST_F(MainWindow, HasTheDesignedLayout) {
     };
     for (const auto& c : controls) {
         EXPECT_EQ(c.widget->geometry(), c.rect) << c.text.toStdString();
-        EXPECT_LE(c.widget->fontMetrics().horizontalAdvance(c.text), c.rect.width()) << c.text.toStdString();
+        EXPECT_LE(c.widget->fontMetrics().horizontalAdvance(c.text), c.rect.width())
+            << c.text.toStdString();
         EXPECT_EQ(c.widget->font(), window->font()) << c.text.toStdString();
         QString text;
         if (auto* label = qobject_cast<QLabel*>(c.widget)) text = label->text();
@@ -106,8 +109,8 @@ TEST(FittingFont, MakesTheSansSerifFontsOfLinuxSmallerUntilEveryLabelFits) {
         int pixels;
         int fitting;
     } cases[] = {
-        {"Liberation Sans", 11, 10}, {"DejaVu Sans", 11, 9}, {"DejaVu Sans", 9, 9}, {"DejaVu Sans", 30, 9},
-        {"Liberation Sans", 7, 7},
+        {"Liberation Sans", 11, 10}, {"DejaVu Sans", 11, 9},    {"DejaVu Sans", 9, 9},
+        {"DejaVu Sans", 30, 9},      {"Liberation Sans", 7, 7},
     };
     for (const auto& c : cases) {
         if (QFontInfo(QFont(c.family)).family() != c.family) continue;
@@ -151,7 +154,8 @@ TEST_F(MainWindow, EnterPressesTheFocusedButton) {
         Platform().answers = {Cancel()};
         c.button->setFocus();
         QTest::keyClick(c.button, c.key, c.modifiers);
-        EXPECT_THAT(Platform().log, ElementsAre(c.shown)) << c.button->text().toStdString() << " " << c.key;
+        EXPECT_THAT(Platform().log, ElementsAre(c.shown))
+            << c.button->text().toStdString() << " " << c.key;
     }
 }
 
@@ -196,7 +200,8 @@ TEST_F(MainWindow, ADroppedModelIsConvertedAsIfChosenInTheOpenDialog) {
     for (const auto& d : drags) {
         QDragEnterEvent enter({20, 50}, Qt::CopyAction, d.data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &enter);
-        EXPECT_EQ(enter.isAccepted(), d.taken) << d.data->urls().size() << " " << d.data->text().toStdString();
+        EXPECT_EQ(enter.isAccepted(), d.taken)
+            << d.data->urls().size() << " " << d.data->text().toStdString();
         delete d.data;
     }
     // Only a copy: after a move, the file manager would delete the model.
@@ -211,7 +216,8 @@ TEST_F(MainWindow, ADroppedModelIsConvertedAsIfChosenInTheOpenDialog) {
     window->Range1Edt->setText("1");
     Platform().answers = {Choose(PathOf("out.obj"))};
     const std::unique_ptr<QMimeData> data(mime({modelUrl}));
-    QDropEvent drop({300, 40}, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop({300, 40}, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton,
+                    Qt::NoModifier);
     QCoreApplication::sendEvent(window.get(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
@@ -220,7 +226,8 @@ TEST_F(MainWindow, ADroppedModelIsConvertedAsIfChosenInTheOpenDialog) {
     EXPECT_EQ(Platform().requests.at(0).fileName, "dropped.obj");
     EXPECT_EQ(window->FileOpen.fileName, model);
     window->close();
-    EXPECT_EQ(QSettings("Quillex", "velmora").value("ModDir").toString().toStdString(), PathOf("models/"));
+    EXPECT_EQ(QSettings("Quillex", "velmora").value("ModDir").toString().toStdString(),
+              PathOf("models/"));
 }
 
 TEST_F(MainWindow, TabGoesFromConvertToInfoToTheRangeBoxes) {
@@ -234,8 +241,9 @@ TEST_F(MainWindow, TabGoesFromConvertToInfoToTheRangeBoxes) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_EQ(QApplication::focusWidget(), window->Button1);
-    for (QWidget* next : {static_cast<QWidget*>(window->Button2), static_cast<QWidget*>(window->Range1Edt),
-                          static_cast<QWidget*>(window->Range2Edt), static_cast<QWidget*>(window->Button1)}) {
+    for (QWidget* next :
+         {static_cast<QWidget*>(window->Button2), static_cast<QWidget*>(window->Range1Edt),
+          static_cast<QWidget*>(window->Range2Edt), static_cast<QWidget*>(window->Button1)}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
     }
@@ -251,19 +259,23 @@ TEST_F(MainWindow, ConvertWritesTheFilesChosenInTheDialogs) {
     ASSERT_EQ(Platform().requests.size(), 2u);
     const FileDialogRequest& open = Platform().requests[0];
     EXPECT_EQ(open.kind, FileDialogKind::Open);
-    EXPECT_EQ(open.filters, (std::vector<FileFilter>{{"Colobot .mod files (*.mod)", "*.mod"}, {"All files", "*.*"}}));
+    EXPECT_EQ(open.filters, (std::vector<FileFilter>{{"Colobot .mod files (*.mod)", "*.mod"},
+                                                     {"All files", "*.*"}}));
     EXPECT_EQ(open.filterIndex, 1);
     EXPECT_EQ(open.defaultExt, "");
-    EXPECT_EQ(open.options, (DialogOptions{.hideReadOnly = true, .pathMustExist = true, .fileMustExist = true,
+    EXPECT_EQ(open.options, (DialogOptions{.hideReadOnly = true,
+                                           .pathMustExist = true,
+                                           .fileMustExist = true,
                                            .enableSizing = true}));
     EXPECT_EQ(open.fileName, "");
     const FileDialogRequest& save = Platform().requests[1];
     EXPECT_EQ(save.kind, FileDialogKind::Save);
-    EXPECT_EQ(save.filters,
-              (std::vector<FileFilter>{{"Wavefront .obj files (*.obj)", "*.obj"}, {"All files", "*.*"}}));
+    EXPECT_EQ(save.filters, (std::vector<FileFilter>{{"Wavefront .obj files (*.obj)", "*.obj"},
+                                                     {"All files", "*.*"}}));
     EXPECT_EQ(save.filterIndex, 1);
     EXPECT_EQ(save.defaultExt, "obj");
-    EXPECT_EQ(save.options, (DialogOptions{.hideReadOnly = true, .overwritePrompt = true, .enableSizing = true}));
+    EXPECT_EQ(save.options,
+              (DialogOptions{.hideReadOnly = true, .overwritePrompt = true, .enableSizing = true}));
     EXPECT_EQ(save.fileName, "model.obj");
 
     EXPECT_EQ(Platform().boxes.back().caption, "velmora");
@@ -284,8 +296,8 @@ TEST_F(MainWindow, RangeBoxesChooseTheTriangles) {
         const char* upper;
         int faces;  // 0: the warning, and no file
     } cases[] = {
-        {"0", "100", 2},     {"abc", "", 2},        {"-10", "200", 4},   {" 1e2 ", "1E2", 1},
-        {"100", "0", 0},     {"200", "300", 0},     {"-1e-50", "-0", 1}, {"0x10", "100", 2},
+        {"0", "100", 2}, {"abc", "", 2},    {"-10", "200", 4},   {" 1e2 ", "1E2", 1},
+        {"100", "0", 0}, {"200", "300", 0}, {"-1e-50", "-0", 1}, {"0x10", "100", 2},
     };
     int run = 0;
     for (const auto& c : cases) {
@@ -296,12 +308,14 @@ TEST_F(MainWindow, RangeBoxesChooseTheTriangles) {
         window->Range2Edt->setText(c.upper);
         Click(window->Button1);
         if (c.faces == 0) {
-            EXPECT_THAT(Platform().log, ElementsAre(kOpenTitle, kSaveTitle, kNothing)) << c.lower << " " << c.upper;
+            EXPECT_THAT(Platform().log, ElementsAre(kOpenTitle, kSaveTitle, kNothing))
+                << c.lower << " " << c.upper;
             EXPECT_EQ(Platform().boxes.back().icon, MessageIcon::Warning);
             EXPECT_FALSE(std::filesystem::exists(obj));
             EXPECT_FALSE(std::filesystem::exists(ChangeFileExt(obj, ".mtl")));
         } else {
-            EXPECT_THAT(Platform().log, ElementsAre(kOpenTitle, kSaveTitle, kDone)) << c.lower << " " << c.upper;
+            EXPECT_THAT(Platform().log, ElementsAre(kOpenTitle, kSaveTitle, kDone))
+                << c.lower << " " << c.upper;
             EXPECT_EQ(FaceCount(ReadFileText(obj)), c.faces) << c.lower << " " << c.upper;
         }
     }
@@ -336,7 +350,8 @@ TEST_F(MainWindow, RangeBeyondASingleIsAnOverflowBeforeAnyDialog) {
         window->Range1Edt->setText(lower);
         window->Range2Edt->setText(upper);
         Click(window->Button1);
-        EXPECT_THAT(Platform().log, ElementsAre("error Floating point overflow.")) << lower << " " << upper;
+        EXPECT_THAT(Platform().log, ElementsAre("error Floating point overflow."))
+            << lower << " " << upper;
         EXPECT_EQ(Platform().boxes.back().caption, kTitle);
     }
 
@@ -366,7 +381,8 @@ TEST_F(MainWindow, ReadsTextModelsAndNamesTheLineOfABrokenOne) {
     Platform().answers = {Choose(PathOf("broken.txt")), Choose(PathOf("broken.obj"))};
     Click(window->Button1);
     EXPECT_THAT(Platform().log,
-                ElementsAre(kOpenTitle, kSaveTitle, "error Line 23: \"tex1\" expected, but the file ends."));
+                ElementsAre(kOpenTitle, kSaveTitle,
+                            "error Line 23: \"tex1\" expected, but the file ends."));
     EXPECT_FALSE(std::filesystem::exists(PathOf("broken.obj")));
 }
 
@@ -491,7 +507,8 @@ TEST_F(MainWindow, ProgressBarWrapsPastItsEnd) {
 TEST_F(MainWindow, ConvertDuringARunIsACompleteCommandOfItsOwn) {
     const auto window = MakeWindow();
     const std::string model = WriteModel("model.mod", {10, 20, 30, 40, 50, 60});
-    Platform().answers = {Choose(model), Choose(PathOf("outer.obj")), Choose(model), Choose(PathOf("inner.obj"))};
+    Platform().answers = {Choose(model), Choose(PathOf("outer.obj")), Choose(model),
+                          Choose(PathOf("inner.obj"))};
     std::vector<std::pair<bool, bool>> filesAtBoxes;  // inner, outer
     Platform().whileBoxOpen = [&] {
         filesAtBoxes.emplace_back(std::filesystem::exists(PathOf("inner.obj")),
@@ -503,7 +520,8 @@ TEST_F(MainWindow, ConvertDuringARunIsACompleteCommandOfItsOwn) {
     });
     Click(window->Button1);
 
-    EXPECT_THAT(Platform().log, ElementsAre(kOpenTitle, kSaveTitle, kOpenTitle, kSaveTitle, kDone, kDone));
+    EXPECT_THAT(Platform().log,
+                ElementsAre(kOpenTitle, kSaveTitle, kOpenTitle, kSaveTitle, kDone, kDone));
     EXPECT_THAT(filesAtBoxes, ElementsAre(std::pair{true, false}, std::pair{true, true}));
     EXPECT_EQ(FaceCount(ReadFileText(PathOf("inner.obj"))), 2);
     EXPECT_EQ(FaceCount(ReadFileText(PathOf("outer.obj"))), 6);
@@ -523,7 +541,8 @@ TEST_F(MainWindow, ClosingDuringARunWritesTheFoldersAndEndsAfterTheOutcome) {
     std::filesystem::create_directories(PathOf("objs"));
     const auto window = MakeWindow();
     window->show();
-    Platform().answers = {Choose(WriteModel("models/model.mod", {0, 0, 0})), Choose(PathOf("objs/out.obj"))};
+    Platform().answers = {Choose(WriteModel("models/model.mod", {0, 0, 0})),
+                          Choose(PathOf("objs/out.obj"))};
     bool visibleAtOutcome = false;
     QString modDirAtOutcome, objDirAtOutcome;
     Platform().whileBoxOpen = [&] {

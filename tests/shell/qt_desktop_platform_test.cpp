@@ -85,7 +85,8 @@ TEST_F(QtDesktop, ErrorBoxIsModalWithTheStopIcon) {
 }
 
 TEST_F(QtDesktop, QuestionIsAModalWarningWithNoPreselected) {
-    for (const auto& [button, yes] : {std::pair{QMessageBox::Yes, true}, std::pair{QMessageBox::No, false}}) {
+    for (const auto& [button, yes] :
+         {std::pair{QMessageBox::Yes, true}, std::pair{QMessageBox::No, false}}) {
         bool seen = false;
         WhenShown<QMessageBox>([&, button = button](QMessageBox* box) {
             seen = true;
@@ -97,7 +98,9 @@ TEST_F(QtDesktop, QuestionIsAModalWarningWithNoPreselected) {
             EXPECT_EQ(QApplication::activeModalWidget(), box);
             box->button(button)->click();
         });
-        EXPECT_EQ(platform_.AskYesNo("old.obj already exists.\rDo you want to replace it?", "Save it.", nullptr), yes);
+        EXPECT_EQ(platform_.AskYesNo("old.obj already exists.\rDo you want to replace it?",
+                                     "Save it.", nullptr),
+                  yes);
         EXPECT_TRUE(seen);
     }
 }
@@ -120,7 +123,8 @@ TEST_F(QtDesktop, SaveDialogShowsItsSettingsAndAsksBeforeReplacingTheObj) {
         seen.push_back("dialog");
         EXPECT_EQ(dialog->windowTitle(), "Save Wavefront .obj and .mtl file.");
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-        EXPECT_EQ(dialog->nameFilters(), (QStringList{"Wavefront .obj files (*.obj)", "All files (*)"}));
+        EXPECT_EQ(dialog->nameFilters(),
+                  (QStringList{"Wavefront .obj files (*.obj)", "All files (*)"}));
         EXPECT_EQ(dialog->selectedNameFilter(), "All files (*)");
         // The extension is added after the dialog, whichever dialog the desktop has.
         EXPECT_EQ(dialog->defaultSuffix(), "");
@@ -146,7 +150,8 @@ TEST_F(QtDesktop, OpenDialogStartsInTheFolderOfTheLastModelAndMayBeCancelled) {
     FileDialogRequest request;
     request.title = "Choose Colobot model file (from colobot2.dat).";
     request.filters = {{"Colobot .mod files (*.mod)", "*.mod"}, {"All files", "*.*"}};
-    request.options = {.hideReadOnly = true, .pathMustExist = true, .fileMustExist = true, .enableSizing = true};
+    request.options = {
+        .hideReadOnly = true, .pathMustExist = true, .fileMustExist = true, .enableSizing = true};
     request.startingFolder = "/";
     request.fileName = PathOf("models/last.mod");
 

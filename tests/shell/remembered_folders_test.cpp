@@ -14,7 +14,8 @@ protected:
     // The two values as the next start of the program reads them.
     std::pair<std::string, std::string> Stored() const {
         const QSettings settings("Quillex", "velmora");
-        return {settings.value("ModDir").toString().toStdString(), settings.value("ObjDir").toString().toStdString()};
+        return {settings.value("ModDir").toString().toStdString(),
+                settings.value("ObjDir").toString().toStdString()};
     }
 };
 
@@ -58,7 +59,8 @@ TEST_F(RememberedFolders, NextStartBeginsInTheFoldersOfTheLastConversion) {
     const auto window = MakeWindow();
     EXPECT_EQ(window->FileOpen.initialDir, PathOf("models/"));
     EXPECT_EQ(window->SavedObjDir, PathOf("objs/"));
-    Platform().answers = {Choose(model), Choose(PathOf("objs/second.obj")), Choose(model), Cancel()};
+    Platform().answers = {Choose(model), Choose(PathOf("objs/second.obj")), Choose(model),
+                          Cancel()};
     window->Button1Click();
     window->Button1Click();
     EXPECT_EQ(Platform().requests.at(0).startingFolder, PathOf("models"));
@@ -84,7 +86,8 @@ TEST_F(RememberedFolders, ReadFailuresAreShownAndTheWindowStartsAllTheSame) {
         const char* modDir;
         const char* objDir;
     } cases[] = {
-        {"[General]\nModDir=@ByteArray(/m/)\nObjDir=/o/\n", "Invalid data type for 'ModDir'", "", ""},
+        {"[General]\nModDir=@ByteArray(/m/)\nObjDir=/o/\n", "Invalid data type for 'ModDir'", "",
+         ""},
         {"[General]\nModDir=/m/\nObjDir=/a, b/\n", "Invalid data type for 'ObjDir'", "/m/", ""},
         {"[General\nModDir=/m/\n", "Failed to get data for 'ModDir'", "", ""},
         {"[General]\nModDir=\"/m\\0/x/\"\nObjDir=\n", "", "/m", ""},

@@ -26,7 +26,8 @@ public:
     std::vector<FileDialogRequest> requests;
     std::vector<Box> boxes;
     std::deque<bool> replies;  // to Yes/No questions, true for Yes
-    std::vector<std::string> log;  // "dialog <title>", "box <text>", "error <text>", "question <text>", "terminate"
+    std::vector<std::string>
+        log;  // "dialog <title>", "box <text>", "error <text>", "question <text>", "terminate"
     QLocale locale = QLocale::c();
     std::function<void()> whileBoxOpen;  // runs while a box is shown, before OK
     std::function<void()> onTerminate;
@@ -34,7 +35,8 @@ public:
 
     void Reset() { *this = ScriptedPlatform(); }
 
-    std::optional<FileDialogChoice> ChooseFile(const FileDialogRequest& request, QWidget*) override {
+    std::optional<FileDialogChoice> ChooseFile(const FileDialogRequest& request,
+                                               QWidget*) override {
         requests.push_back(request);
         log.push_back("dialog " + request.title);
         if (answers.empty()) {
@@ -46,7 +48,8 @@ public:
         return answer(request);
     }
 
-    void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
+    void ShowMessage(const std::string& text, const std::string& caption,
+                     MessageIcon icon) override {
         boxes.push_back({text, caption, icon});
         log.push_back("box " + text);
         if (whileBoxOpen) whileBoxOpen();

@@ -18,7 +18,9 @@ namespace {
 
 class ShellApplicationTest : public ShellTest {
 protected:
-    static ShellApplication& Application() { return *static_cast<ShellApplication*>(QCoreApplication::instance()); }
+    static ShellApplication& Application() {
+        return *static_cast<ShellApplication*>(QCoreApplication::instance());
+    }
 
     // Runs the main loop until the program ends; a program that does not end
     // within the time fails the test instead of hanging it.
@@ -98,8 +100,9 @@ TEST_F(ShellApplicationTest, ExceptionLeavingAHandlerIsShownAndTheProgramGoesOn)
     QCoreApplication::sendEvent(&thrower, &event);
     thrower.toThrow = [] { throw 42; };
     QCoreApplication::sendEvent(&thrower, &event);
-    EXPECT_THAT(Platform().log, ElementsAre("error Stream write error.", "error Stream write error.",
-                                            "error Out of memory.", "error Unexpected error."));
+    EXPECT_THAT(Platform().log,
+                ElementsAre("error Stream write error.", "error Stream write error.",
+                            "error Out of memory.", "error Unexpected error."));
     EXPECT_EQ(Platform().boxes.at(0).caption, "shell_tests");
 }
 
@@ -133,8 +136,8 @@ TEST_F(ShellApplicationTest, ClosingDuringARunEndsTheProgramAfterItsOutcome) {
     });
     EXPECT_EQ(RunMainLoop(), 0);
     EXPECT_THAT(Platform().log, ElementsAre("dialog Choose Colobot model file (from colobot2.dat).",
-                                            "dialog Save Wavefront .obj and .mtl file.", "terminate",
-                                            "box Converting done."));
+                                            "dialog Save Wavefront .obj and .mtl file.",
+                                            "terminate", "box Converting done."));
     EXPECT_EQ(FaceCount(ReadFileText(PathOf("out.obj"))), 3);
     EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
 }
@@ -160,5 +163,6 @@ TEST_F(ShellApplicationTest, SessionEndEndsTheProgramAtOnceWithoutWritingTheFold
 
 TEST(ApplicationIcon, ComesInEverySizeItIsDrawnIn) {
     const QList<QSize> sizes = ApplicationIcon().availableSizes();
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
 }

@@ -39,7 +39,9 @@ protected:
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
     std::string Folder() const { return folder_.string() + "/"; }
 
-    std::filesystem::path SettingsFile() const { return folder_ / "config" / "Quillex" / "velmora.conf"; }
+    std::filesystem::path SettingsFile() const {
+        return folder_ / "config" / "Quillex" / "velmora.conf";
+    }
 
     void WriteSettings(const std::string& text) const {
         std::filesystem::create_directories(SettingsFile().parent_path());

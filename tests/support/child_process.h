@@ -3,10 +3,10 @@
 // POSIX only: code and programs run in child processes, as a program starts
 // from a shell, for process-wide things such as signals, limits and identities.
 
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -66,7 +66,9 @@ inline ChildEnd RunInChild(const std::function<void()>& body) {
 }
 
 // What body threw in a child (empty when it returned).
-inline std::string MessageInChild(const std::function<void()>& body) { return RunInChild(body).message; }
+inline std::string MessageInChild(const std::function<void()>& body) {
+    return RunInChild(body).message;
+}
 
 // True when files without a name (O_TMPFILE) can be made in folder; some file
 // systems (overlayfs before Linux 6.6) have none.

@@ -21,7 +21,8 @@ inline std::string Lines(std::initializer_list<std::string_view> lines) {
 // How many faces the text of an OBJ file has.
 inline int FaceCount(std::string_view objText) {
     int faces = 0;
-    for (auto at = objText.find("\nf "); at != std::string_view::npos; at = objText.find("\nf ", at + 1))
+    for (auto at = objText.find("\nf "); at != std::string_view::npos;
+         at = objText.find("\nf ", at + 1))
         ++faces;
     return faces;
 }

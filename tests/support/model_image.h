@@ -47,7 +47,8 @@ inline std::vector<unsigned char> ModelImage(std::uint32_t triangleCount,
         const std::size_t base = kHeaderSize + kTriangleSize * t;
         for (int v = 0; v < 3; ++v) {
             const std::size_t vertex = base + 4 + 40 * static_cast<std::size_t>(v);
-            for (int c = 0; c < 3; ++c) PutFloat(image, vertex + 4 * static_cast<std::size_t>(c), spec.xyz[v][c]);
+            for (int c = 0; c < 3; ++c)
+                PutFloat(image, vertex + 4 * static_cast<std::size_t>(c), spec.xyz[v][c]);
             for (int c = 0; c < 3; ++c)
                 PutFloat(image, vertex + 12 + 4 * static_cast<std::size_t>(c), spec.normal[v][c]);
             PutFloat(image, vertex + 24, spec.uv[v][0]);
@@ -59,7 +60,8 @@ inline std::vector<unsigned char> ModelImage(std::uint32_t triangleCount,
             PutFloat(image, base + 156 + 4 * static_cast<std::size_t>(c), spec.specular[c]);
         }
         std::memset(&image[base + 192], 0, 16);
-        std::memcpy(&image[base + 192], spec.texName.data(), std::min<std::size_t>(spec.texName.size(), 16));
+        std::memcpy(&image[base + 192], spec.texName.data(),
+                    std::min<std::size_t>(spec.texName.size(), 16));
         PutFloat(image, base + 212, spec.rangeValue);
     }
     return image;
@@ -69,9 +71,11 @@ inline std::vector<unsigned char> ModelImage(const std::vector<TriangleSpec>& re
     return ModelImage(static_cast<std::uint32_t>(records.size()), records);
 }
 
-inline void WriteFileBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
+inline void WriteFileBytes(const std::filesystem::path& path,
+                           const std::vector<unsigned char>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::string ReadFileText(const std::filesystem::path& path) {

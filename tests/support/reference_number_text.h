@@ -68,7 +68,8 @@ inline std::string ReferenceMagnitude(std::uint32_t bits, bool& roundsToZero) {
     int pointPos = static_cast<int>(all.size());
     if (e < 0) {
         const int decimals = -e;
-        if (static_cast<int>(all.size()) < decimals) all.insert(0, std::size_t(decimals) - all.size(), '0');
+        if (static_cast<int>(all.size()) < decimals)
+            all.insert(0, std::size_t(decimals) - all.size(), '0');
         pointPos = static_cast<int>(all.size()) - decimals;
     }
 
@@ -80,7 +81,8 @@ inline std::string ReferenceMagnitude(std::uint32_t bits, bool& roundsToZero) {
     const int digitCount = pointPos - static_cast<int>(first);  // D with 10^(D-1) <= v < 10^D
     const int p = std::min(6, 4 - digitCount);
     const int keep = pointPos + p;
-    if (static_cast<int>(all.size()) < keep + 1) all.append(std::size_t(keep + 1) - all.size(), '0');
+    if (static_cast<int>(all.size()) < keep + 1)
+        all.append(std::size_t(keep + 1) - all.size(), '0');
     std::string kept = all.substr(0, std::size_t(keep));
     if (all[std::size_t(keep)] >= '5') {
         int i = keep - 1;
@@ -98,7 +100,8 @@ inline std::string ReferenceMagnitude(std::uint32_t bits, bool& roundsToZero) {
     }
     roundsToZero = false;
 
-    std::string integer = p >= 0 ? kept.substr(0, std::size_t(pointPos)) : kept + std::string(std::size_t(-p), '0');
+    std::string integer =
+        p >= 0 ? kept.substr(0, std::size_t(pointPos)) : kept + std::string(std::size_t(-p), '0');
     std::string decimals = p >= 0 ? kept.substr(std::size_t(pointPos)) : "";
     integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
     if (integer.size() <= 4) {

@@ -27,7 +27,8 @@ inline std::string DecimalText(float value) {
 
 // The lines of one triangle in version's form, each ended by lineEnd; the
 // normal comes from spec, the values that are not read are fixed.
-inline std::string TextTriangle(int version, const TriangleSpec& spec, std::string_view lineEnd = "\n") {
+inline std::string TextTriangle(int version, const TriangleSpec& spec,
+                                std::string_view lineEnd = "\n") {
     std::string text;
     const auto line = [&](const std::string& content) { text += Cat({content, lineEnd}); };
     for (int v = 0; v < 3; ++v) {
@@ -35,14 +36,16 @@ inline std::string TextTriangle(int version, const TriangleSpec& spec, std::stri
         for (int c = 0; c < 3; ++c) vertex += Cat({" ", DecimalText(spec.xyz[v][c])});
         vertex += " n";
         for (int c = 0; c < 3; ++c) vertex += Cat({" ", DecimalText(spec.normal[v][c])});
-        vertex += Cat({" t1 ", DecimalText(spec.uv[v][0]), " ", DecimalText(spec.uv[v][1]), " t2 0 0"});
+        vertex +=
+            Cat({" t1 ", DecimalText(spec.uv[v][0]), " ", DecimalText(spec.uv[v][1]), " t2 0 0"});
         line(vertex);
     }
     std::string material = "mat";
     for (const auto& [keyword, color] :
-         {std::pair{"dif", spec.diffuse}, std::pair{"amb", spec.ambient}, std::pair{"spc", spec.specular}})
-        material += Cat(
-            {" ", keyword, " ", DecimalText(color[0]), " ", DecimalText(color[1]), " ", DecimalText(color[2]), " 1"});
+         {std::pair{"dif", spec.diffuse}, std::pair{"amb", spec.ambient},
+          std::pair{"spc", spec.specular}})
+        material += Cat({" ", keyword, " ", DecimalText(color[0]), " ", DecimalText(color[1]), " ",
+                         DecimalText(color[2]), " 1"});
     line(material);
     line(Cat({"tex1 ", spec.texName}));
     line("tex2 ");
@@ -62,7 +65,8 @@ inline std::string TextTriangle(int version, const TriangleSpec& spec, std::stri
 }
 
 // A whole text model of version 1, 2 or 3 (one mesh) with these triangles.
-inline std::string TextModel(int version, const std::vector<TriangleSpec>& triangles, std::string_view lineEnd = "\n") {
+inline std::string TextModel(int version, const std::vector<TriangleSpec>& triangles,
+                             std::string_view lineEnd = "\n") {
     std::string text;
     const auto line = [&](const std::string& content) { text += Cat({content, lineEnd}); };
     line("# Colobot text model");

@@ -17,14 +17,15 @@
 // not finite is replaced by the triangle's unit normal (0 0 1 when it has
 // none). One material per distinct ambient, diffuse, specular and texture
 // name, "m0", "m1", ... in order of first use, "usemtl" where it changes; an
-// empty texture name, or one textureNaming names none for, gets no "map_Kd" line. The object is "o NAME", NAME the
-// model's file name without extension, blanks, controls and "#" made "_".
-// Memory grows with the distinct lines, not with the text.
+// empty texture name, or one textureNaming names none for, gets no "map_Kd" line. The object is "o
+// NAME", NAME the model's file name without extension, blanks, controls and "#" made "_". Memory
+// grows with the distinct lines, not with the text.
 class LosslessWriter {
 public:
     // The progress is offered messages before each piece written.
-    LosslessWriter(const std::string& modelPath, const std::string& objPath, const std::string& mtlPath,
-                   const InputFile& openModel, ConversionProgress& progress, TextureNaming& textureNaming);
+    LosslessWriter(const std::string& modelPath, const std::string& objPath,
+                   const std::string& mtlPath, const InputFile& openModel,
+                   ConversionProgress& progress, TextureNaming& textureNaming);
     ~LosslessWriter();
 
     // The triangle's lines and its face. Throws EInvalidOp for a signalling

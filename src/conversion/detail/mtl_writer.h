@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "conversion_progress.h"
-#include "file_system.h"
 #include "detail/line_writing.h"
-#include "model_format.h"
 #include "detail/text_buffer.h"
+#include "file_system.h"
+#include "model_format.h"
 #include "texture_naming.h"
 
 // Writes the MTL file as its text is made: the header, then one material per

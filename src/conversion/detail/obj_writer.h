@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "conversion_progress.h"
-#include "file_system.h"
 #include "detail/line_writing.h"
-#include "model_format.h"
 #include "detail/text_buffer.h"
 #include "detail/vertex_text_worker.h"
+#include "file_system.h"
+#include "model_format.h"
 
 // 1 - v rounded to a single, as "vt" lines hold it. Throws EInvalidOp for a
 // signalling NaN.
@@ -19,7 +19,8 @@ float OneMinus(float v);
 
 // "v X Y Z" and "vt U 1-V" for each of the three vertices, the texture
 // coordinates' texts through textureNumbers. Throws EInvalidOp for a signalling NaN.
-void AddVertexLines(std::span<const TModVertex, 3> vertices, TextBuffer& obj, NumberTextCache& textureNumbers);
+void AddVertexLines(std::span<const TModVertex, 3> vertices, TextBuffer& obj,
+                    NumberTextCache& textureNumbers);
 
 // Writes the OBJ file as its text is made: the header, the vertex lines of
 // each triangle added (made on a thread of their own where one can be had),

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "file_system.h"
 #include "detail/model_source.h"
+#include "file_system.h"
 
 // Reads a text model (model_kind.h), versions 1 to 3, a piece of the file at a
 // time: memory follows the longest line, never the file or the announced

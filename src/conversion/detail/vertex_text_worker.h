@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "detail/line_writing.h"
-#include "model_format.h"
 #include "detail/text_buffer.h"
+#include "model_format.h"
 
 // Makes the OBJ's vertex lines on a thread of its own, in the order the
 // triangles are given, while the caller goes on reading the model and
