@@ -81,13 +81,7 @@ protected:
         return end;
     }
 
-    std::vector<std::string> OutEntries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(out))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> OutEntries() const { return FolderNames(out); }
 };
 
 // Waits until found() holds or the child has ended; true when it held.

@@ -72,13 +72,7 @@ protected:
     std::uint32_t Convert(float lower = 0, float upper = 100) {
         return ConvertModel(model, obj, mtl, lower, upper, progress);
     }
-    std::vector<std::string> FolderEntries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> FolderEntries() const { return FolderNames(folder); }
 };
 
 TriangleSpec SecondTriangle() {

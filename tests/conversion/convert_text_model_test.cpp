@@ -40,13 +40,7 @@ protected:
         progress = {};
         return ConvertModel(model.string(), obj.string(), mtl.string(), 0, 100, progress);
     }
-    std::vector<std::string> FolderEntries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> FolderEntries() const { return FolderNames(folder); }
 };
 
 // Values whose texts differ from the defaults, all in range.

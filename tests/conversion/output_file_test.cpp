@@ -57,13 +57,7 @@ protected:
     }
 
     // The names in folder, sorted.
-    std::vector<std::string> Entries(const fs::path& where) const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(where))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Entries(const fs::path& where) const { return FolderNames(where); }
     std::vector<std::string> Entries() const { return Entries(folder); }
 };
 
