@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "detail/lossless_writer.h"
 #include "detail/model_source.h"
@@ -31,12 +32,16 @@ std::int32_t ProgressMaximum(std::uint32_t triangleCount) {
 }
 
 // A line break in the MTL file's name would end the OBJ's mtllib line and
-// start statements of its own; the OBJ's name shares its stem.
-void ThrowIfNameHasControlCharacter(const std::string& path) {
-    const std::string name = ExtractFileName(path);
-    if (std::any_of(name.begin(), name.end(),
-                    [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
-        throw EFCreateError(path, "The file name contains a control character");
+// start statements of its own; the OBJ's name shares its stem. Refused where
+// the OBJ's save would fail, after every error of the model; the MTL's too,
+// since the OBJ holds its name.
+void ThrowIfNamesHaveControlCharacters(const std::string& objPath, const std::string& mtlPath) {
+    for (const std::string* path : {&objPath, &mtlPath}) {
+        const std::string name = ExtractFileName(*path);
+        if (std::any_of(name.begin(), name.end(),
+                        [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+            throw EFCreateError(*path, "The file name contains a control character");
+    }
 }
 
 // Hands each triangle whose range value lies in [lowerBound, upperBound] to
@@ -69,8 +74,7 @@ std::uint32_t ConvertLossless(ModelSource& source, const InputFile& model,
                                                                 progress.FaceStep();
                                                             });
     if (converted == 0) return 0;
-    ThrowIfNameHasControlCharacter(objPath);
-    ThrowIfNameHasControlCharacter(mtlPath);
+    ThrowIfNamesHaveControlCharacters(objPath, mtlPath);
     writer.Save();
     return converted;
 }
@@ -123,10 +127,7 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
         progress.ProcessMessages();
     }
 
-    // Refused names fail where the OBJ's save would, after every error of the
-    // model; the MTL's too, since the OBJ holds its name.
-    ThrowIfNameHasControlCharacter(objPath);
-    ThrowIfNameHasControlCharacter(mtlPath);
+    ThrowIfNamesHaveControlCharacters(objPath, mtlPath);
     obj.Save();
     mtl.Save();
     return converted;

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr std::string_view kObjHeader = "# .obj file created by velmora by Quillex";
-constexpr std::string_view kMtlHeader = "# .mtl file created by velmora by Quillex";
-constexpr std::string_view kTextureFolder = "map_Kd ./textures/";
 // The longest shortest text of a single: "-1.17549435e-38".
 constexpr std::size_t kShortestRoom = 16;
 constexpr std::size_t kLineRoom = 8 + 3 * (kShortestRoom + 1) + 2;

@@ -6,13 +6,6 @@
 #include "detail/line_writing.h"
 #include "number_text.h"
 
-namespace {
-
-constexpr std::string_view kMtlHeader = "# .mtl file created by velmora by Quillex";
-constexpr std::string_view kTextureFolder = "map_Kd ./textures/";
-
-}  // namespace
-
 MtlWriter::MtlWriter(const std::string& mtlPath, const InputFile& openModel,
                      ConversionProgress& progress, TextureNaming& textureNaming)
     : progress_(progress),

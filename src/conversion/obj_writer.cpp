@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr std::string_view kObjHeader = "# .obj file created by velmora by Quillex";
 // A material use and a face line: "usemtl m", 20 digits and CR LF within
 // 32; six indices of at most 20 digits, each with the '/', ' ' or CR after
 // it; 8 more for "f " and the LF, with room to spare.

@@ -9,6 +9,12 @@
 
 #include "number_text.h"
 
+// The first line of every OBJ and MTL file, whatever their style.
+inline constexpr std::string_view kObjHeader = "# .obj file created by velmora by Quillex";
+inline constexpr std::string_view kMtlHeader = "# .mtl file created by velmora by Quillex";
+// A texture's line up to its name: textures lie in a folder beside the OBJ.
+inline constexpr std::string_view kTextureFolder = "map_Kd ./textures/";
+
 // Room enough for any line of numbers: a keyword, three numbers, blanks, CR LF.
 inline constexpr std::size_t kNumberLineRoom = 16 + 3 * (kMaxFloatTextSize + 1) + 2;
 
