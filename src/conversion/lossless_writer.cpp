@@ -2,28 +2,32 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "detail/batch_worker.h"
 #include "detail/line_writing.h"
 #include "detail/obj_writer.h"
 #include "detail/text_buffer.h"
 #include "errors.h"
 #include "file_names.h"
 #include "number_text.h"
+#include "shortest_text.h"
 
 namespace {
 
-// The longest shortest text of a single: "-1.17549435e-38".
-constexpr std::size_t kShortestRoom = 16;
-constexpr std::size_t kLineRoom = 8 + 3 * (kShortestRoom + 1) + 2;
+// A keyword, three numbers with their blanks and CR LF.
+constexpr std::size_t kLineRoom = 8 + 3 * (kShortestTextRoom + 1) + 2;
 // "f" and three corners of three indices of at most 10 digits.
 constexpr std::size_t kFaceRoom = 2 + 3 * (3 * 11) + 2;
+// Up to nine new lines, a material use and the face.
+constexpr std::size_t kFaceLinesRoom = 9 * kLineRoom + kLineRoom + kFaceRoom;
+static_assert(kFaceLinesRoom <= TextBuffer::kMaxReserve);
 
 // The shortest decimal text that reads back as value; non-numbers as the
 // window's output writes them.
@@ -31,7 +35,7 @@ char* WriteShortest(char* out, float value) {
     if (IsSignallingNan(value)) throw EInvalidOp();
     if (std::isnan(value)) return WriteText(out, "NAN");
     if (std::isinf(value)) return WriteText(out, value < 0 ? "-INF" : "INF");
-    return std::to_chars(out, out + kShortestRoom, value).ptr;
+    return WriteShortestText(out, value);
 }
 
 // Bits that decide a number's text: every quiet NaN writes the same. Throws
@@ -150,42 +154,77 @@ std::string ObjectName(const std::string& modelPath) {
     return name.empty() ? "_" : name;
 }
 
+// A triangle's part of the OBJ: the lines it brings, its material use and
+// its face, looked up on the caller's thread and written on the text thread.
+struct FaceLines {
+    LineKey keys[3][3];  // per corner: position, texture coordinates, normal
+    std::uint32_t indices[3][3] = {};
+    std::uint16_t newLines = 0;  // bit 3 * corner + kind: that line comes first
+    bool materialChanges = false;
+    std::uint32_t material = 0;
+};
+
+char* WriteNumberLine(char* out, std::string_view keyword, const LineKey& key, int numbers) {
+    out = WriteKeyword(out, keyword);
+    const std::uint32_t bits[3] = {key.a, key.b, key.c};
+    for (int i = 0; i < numbers; ++i) {
+        if (i > 0) *out++ = ' ';
+        out = WriteShortest(out, std::bit_cast<float>(bits[i]));
+    }
+    return WriteLineEnd(out);
+}
+
+// Writes FaceLines into the OBJ's text.
+struct FaceText {
+    TextBuffer* obj;
+
+    void operator()(const FaceLines& face) const {
+        static constexpr std::string_view kKeywords[3] = {"v ", "vt ", "vn "};
+        static constexpr int kNumbers[3] = {3, 2, 3};
+        char* out = obj->Reserve(kFaceLinesRoom);
+        for (int corner = 0; corner < 3; ++corner)
+            for (int kind = 0; kind < 3; ++kind)
+                if (face.newLines & (1u << (3 * corner + kind)))
+                    out = WriteNumberLine(out, kKeywords[kind], face.keys[corner][kind],
+                                          kNumbers[kind]);
+        if (face.materialChanges)
+            out = WriteLineEnd(WriteIntegerText(WriteKeyword(out, "usemtl m"), face.material));
+        out = WriteKeyword(out, "f");
+        for (const auto& corner : face.indices) {
+            *out++ = ' ';
+            out = WriteIntegerText(out, corner[0]);
+            *out++ = '/';
+            out = WriteIntegerText(out, corner[1]);
+            *out++ = '/';
+            out = WriteIntegerText(out, corner[2]);
+        }
+        obj->Commit(WriteLineEnd(out));
+    }
+};
+
 }  // namespace
 
 struct LosslessWriter::State {
     State(const std::string& objPath, const std::string& mtlPath, const InputFile& openModel,
           ConversionProgress& progress, TextureNaming& naming)
         : textureNaming(naming),
+          callerThread(std::this_thread::get_id()),
           objFile(objPath, openModel),
           mtlFile(mtlPath, openModel),
           obj([this, &progress](std::string_view piece) {
-              progress.ProcessMessagesWhileSaving();
+              // Messages are handled on the caller's thread only.
+              if (std::this_thread::get_id() == callerThread) progress.ProcessMessagesWhileSaving();
               objFile.Write(piece);
           }),
           mtl([this, &progress](std::string_view piece) {
               progress.ProcessMessagesWhileSaving();
               mtlFile.Write(piece);
-          }) {}
-
-    // A line of numbers, given by their bits.
-    void AddLine(std::string_view keyword, const LineKey& key, int numbers) {
-        char* out = WriteKeyword(obj.Reserve(kLineRoom), keyword);
-        const std::uint32_t bits[3] = {key.a, key.b, key.c};
-        for (int i = 0; i < numbers; ++i) {
-            if (i > 0) *out++ = ' ';
-            out = WriteShortest(out, std::bit_cast<float>(bits[i]));
-        }
-        obj.Commit(WriteLineEnd(out));
-    }
+          }),
+          faceTexts(FaceText{&obj}) {}
 
     void AddColorLine(std::string_view keyword, const TModColor& color) {
-        char* out = WriteKeyword(mtl.Reserve(kLineRoom), keyword);
-        out = WriteShortest(out, color.R);
-        *out++ = ' ';
-        out = WriteShortest(out, color.G);
-        *out++ = ' ';
-        out = WriteShortest(out, color.B);
-        mtl.Commit(WriteLineEnd(out));
+        const LineKey key = {TextBits(color.R), TextBits(color.G), TextBits(color.B)};
+        mtl.Commit(WriteNumberLine(mtl.Reserve(kLineRoom), keyword, key, 3));
     }
 
     // The material's index, its MTL lines written when it is new.
@@ -218,55 +257,37 @@ struct LosslessWriter::State {
         return entry->second;
     }
 
-    // A triangle taken in but not yet written.
-    struct Pending {
-        LineKey keys[3][3];  // per corner: position, texture coordinates, normal
-        std::uint32_t material = 0;
-    };
-    // How many triangles are taken in before the first of them is written:
+    // How many triangles are taken in before the first of them is looked up:
     // enough to cover a slot's trip from memory.
     static constexpr std::uint64_t kAhead = 8;
 
-    // Writes the oldest pending triangle's new lines, its material change and its face.
-    void WriteOldest() {
-        const Pending& p = pending[written++ % kAhead];
-        std::uint32_t corners[3][3];
-        for (int i = 0; i < 3; ++i) {
-            bool added = false;
-            corners[i][0] = positions.Find(p.keys[i][0], added);
-            if (added) AddLine("v ", p.keys[i][0], 3);
-            corners[i][1] = textureCoordinates.Find(p.keys[i][1], added);
-            if (added) AddLine("vt ", p.keys[i][1], 2);
-            corners[i][2] = normals.Find(p.keys[i][2], added);
-            if (added) AddLine("vn ", p.keys[i][2], 3);
-        }
-
-        if (p.material != currentMaterial) {
-            currentMaterial = p.material;
-            char* out = WriteKeyword(obj.Reserve(kLineRoom), "usemtl m");
-            obj.Commit(WriteLineEnd(WriteIntegerText(out, p.material)));
-        }
-        char* out = WriteKeyword(obj.Reserve(kFaceRoom), "f");
-        for (const auto& corner : corners) {
-            *out++ = ' ';
-            out = WriteIntegerText(out, corner[0]);
-            *out++ = '/';
-            out = WriteIntegerText(out, corner[1]);
-            *out++ = '/';
-            out = WriteIntegerText(out, corner[2]);
-        }
-        obj.Commit(WriteLineEnd(out));
+    // Looks up the oldest pending triangle's lines and hands it to the text thread.
+    void LookUpOldest() {
+        FaceLines& face = pending[lookedUp++ % kAhead];
+        LineIndex* indexes[3] = {&positions, &textureCoordinates, &normals};
+        face.newLines = 0;
+        for (int corner = 0; corner < 3; ++corner)
+            for (int kind = 0; kind < 3; ++kind) {
+                bool added = false;
+                face.indices[corner][kind] = indexes[kind]->Find(face.keys[corner][kind], added);
+                if (added) face.newLines |= static_cast<std::uint16_t>(1u << (3 * corner + kind));
+            }
+        face.materialChanges = face.material != currentMaterial;
+        currentMaterial = face.material;
+        faceTexts.Add(face);
     }
 
     TextureNaming& textureNaming;
+    const std::thread::id callerThread;
     OutputFile objFile, mtlFile;
     TextBuffer obj, mtl;
+    BatchWorker<FaceLines, FaceText> faceTexts;  // owns obj until its Finish
     LineIndex positions, textureCoordinates, normals;
     std::unordered_map<std::string, std::uint32_t> materials;
     std::string materialKey;  // reused, for its capacity
     std::int64_t currentMaterial = -1;
-    Pending pending[kAhead];
-    std::uint64_t taken = 0, written = 0;  // triangles taken in and written
+    FaceLines pending[kAhead];
+    std::uint64_t taken = 0, lookedUp = 0;  // triangles taken in and looked up
 };
 
 LosslessWriter::LosslessWriter(const std::string& modelPath, const std::string& objPath,
@@ -286,15 +307,15 @@ LosslessWriter::~LosslessWriter() = default;
 void LosslessWriter::AddTriangle(const TModTriangle& triangle) {
     State& s = *state_;
     // Its material and keys now, so that failures come with this triangle;
-    // its lines and face once kAhead more triangles have been given, so that
-    // its slots reach the cache while those are worked on.
-    State::Pending& pending = s.pending[s.taken % State::kAhead];
-    pending.material = s.Material(triangle);
+    // its lookups once kAhead more triangles have been given, so that its
+    // slots reach the cache while those are worked on.
+    FaceLines& face = s.pending[s.taken % State::kAhead];
+    face.material = s.Material(triangle);
     bool faceNormalKnown = false;
     LineKey faceNormal;
     for (int i = 0; i < 3; ++i) {
         const TModVertex& v = triangle.Vertices[i];
-        LineKey(&keys)[3] = pending.keys[i];
+        LineKey(&keys)[3] = face.keys[i];
         keys[0] = {TextBits(v.X), TextBits(v.Y), TextBits(v.Z)};
         keys[1] = {TextBits(v.U), TextBits(OneMinus(v.V)), 0};
         if (IsFinite(v)) {
@@ -308,13 +329,15 @@ void LosslessWriter::AddTriangle(const TModTriangle& triangle) {
         s.textureCoordinates.Prefetch(keys[1]);
         s.normals.Prefetch(keys[2]);
     }
-    if (++s.taken - s.written == State::kAhead) s.WriteOldest();
+    if (++s.taken - s.lookedUp == State::kAhead) s.LookUpOldest();
 }
 
 void LosslessWriter::Save() {
-    while (state_->written < state_->taken) state_->WriteOldest();
-    state_->obj.Flush();
-    state_->mtl.Flush();
-    state_->objFile.Commit();
-    state_->mtlFile.Commit();
+    State& s = *state_;
+    while (s.lookedUp < s.taken) s.LookUpOldest();
+    s.faceTexts.Finish();
+    s.obj.Flush();
+    s.mtl.Flush();
+    s.objFile.Commit();
+    s.mtlFile.Commit();
 }
