@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -32,17 +33,20 @@ static_assert(kFaceLinesRoom <= TextBuffer::kMaxReserve);
 // The shortest decimal text that reads back as value; non-numbers as the
 // window's output writes them.
 char* WriteShortest(char* out, float value) {
+    if (std::isfinite(value)) return WriteShortestText(out, value);
     if (IsSignallingNan(value)) throw EInvalidOp();
     if (std::isnan(value)) return WriteText(out, "NAN");
-    if (std::isinf(value)) return WriteText(out, value < 0 ? "-INF" : "INF");
-    return WriteShortestText(out, value);
+    return WriteText(out, value < 0 ? "-INF" : "INF");
 }
 
 // Bits that decide a number's text: every quiet NaN writes the same. Throws
 // EInvalidOp for a signalling NaN, as the window's output does.
 std::uint32_t TextBits(float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const bool notANumber = (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu) != 0;
+    if (!notANumber) return bits;
     if (IsSignallingNan(value)) throw EInvalidOp();
-    return std::isnan(value) ? 0x7FC00000u : std::bit_cast<std::uint32_t>(value);
+    return 0x7FC00000u;
 }
 
 struct LineKey {
@@ -51,14 +55,16 @@ struct LineKey {
 };
 
 // The index (from 1) of each distinct line, by the bits of its numbers: an
-// open-addressing table, kept at most half full. Big tables are read at
-// random, so callers prefetch a triangle's slots before they look them up.
+// open-addressing table, kept at most half full. A key's slot is picked by the
+// top bits of its hash, so the slots are in hash order and a table twice the
+// size is filled in one pass from start to end. Big tables are read at random,
+// so callers prefetch a triangle's slots before they look them up.
 class LineIndex {
 public:
     // Brings key's first slot towards the cache.
     void Prefetch(const LineKey& key) const {
         if (capacity_ == 0) return;
-        const Slot* slot = &slots_[Hash(key) & (capacity_ - 1)];
+        const Slot* slot = &slots_[Home(key)];
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
         // GCC drops a __builtin_prefetch whose function it finds free of side effects.
         asm volatile("prefetcht0 %0" : : "m"(*slot));
@@ -73,7 +79,7 @@ public:
     std::uint32_t Find(const LineKey& key, bool& added) {
         if (2 * (std::size_t{count_} + 1) > capacity_) Grow();
         const std::size_t mask = capacity_ - 1;
-        for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = Home(key);; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
             if (slot.index == 0) {
                 slot = {key, ++count_};
@@ -92,34 +98,43 @@ private:
         LineKey key;
         std::uint32_t index = 0;  // 0: empty
     };
-    static constexpr std::size_t kFirstCapacity = 1024;
+    static constexpr int kFirstCapacityBits = 10;
 
-    // splitmix64's finaliser: every bit of the key reaches the low bits that pick the slot.
-    static std::size_t Hash(const LineKey& key) {
+    // splitmix64's finaliser: every bit of the key reaches the top bits that pick the slot.
+    static std::uint64_t Hash(const LineKey& key) {
         std::uint64_t h =
             (std::uint64_t{key.a} | std::uint64_t{key.b} << 32) ^ key.c * 0x9E3779B97F4A7C15u;
         h ^= h >> 30;
         h *= 0xBF58476D1CE4E5B9u;
         h ^= h >> 27;
         h *= 0x94D049BB133111EBu;
-        return static_cast<std::size_t>(h ^ h >> 31);
+        return h ^ h >> 31;
+    }
+
+    std::size_t Home(const LineKey& key) const {
+        return static_cast<std::size_t>(Hash(key) >> (64 - capacityBits_));
     }
 
     void Grow() {
-        std::vector<Slot> slots(std::max(kFirstCapacity, 2 * slots_.size()));
+        const int bits = capacity_ == 0 ? kFirstCapacityBits : capacityBits_ + 1;
+        std::vector<Slot> slots(std::size_t{1} << bits);
         const std::size_t mask = slots.size() - 1;
+        // An old slot's keys land at twice its place or next to it: the new
+        // slots are written in order, as memory likes best.
         for (const Slot& slot : slots_) {
             if (slot.index == 0) continue;
-            std::size_t i = Hash(slot.key) & mask;
+            std::size_t i = static_cast<std::size_t>(Hash(slot.key) >> (64 - bits));
             while (slots[i].index != 0) i = (i + 1) & mask;
             slots[i] = slot;
         }
         slots_.swap(slots);
         capacity_ = slots_.size();
+        capacityBits_ = bits;
     }
 
     std::vector<Slot> slots_;
-    std::size_t capacity_ = 0;  // a power of two
+    std::size_t capacity_ = 0;  // 2^capacityBits_
+    int capacityBits_ = 0;
     std::uint32_t count_ = 0;
 };
 
@@ -154,12 +169,13 @@ std::string ObjectName(const std::string& modelPath) {
     return name.empty() ? "_" : name;
 }
 
-// A triangle's part of the OBJ: the lines it brings, its material use and
-// its face, looked up on the caller's thread and written on the text thread.
+// A triangle's part of the OBJ: the lines it brings, its material use and its
+// face. Its positions and texture coordinates are looked up on the caller's
+// thread, its normals on the text thread, which has time to spare.
 struct FaceLines {
-    LineKey keys[3][3];  // per corner: position, texture coordinates, normal
-    std::uint32_t indices[3][3] = {};
-    std::uint16_t newLines = 0;  // bit 3 * corner + kind: that line comes first
+    LineKey keys[3][3];                // per corner: position, texture coordinates, normal
+    std::uint32_t indices[3][2] = {};  // per corner: position, texture coordinates
+    std::uint8_t newLines = 0;         // bit 2 * corner + kind: that line comes first
     bool materialChanges = false;
     std::uint32_t material = 0;
 };
@@ -174,29 +190,45 @@ char* WriteNumberLine(char* out, std::string_view keyword, const LineKey& key, i
     return WriteLineEnd(out);
 }
 
-// Writes FaceLines into the OBJ's text.
+// Writes faces into the OBJ's text, with the lines they bring.
 struct FaceText {
     TextBuffer* obj;
+    LineIndex* normals;  // used on the text thread alone
 
-    void operator()(const FaceLines& face) const {
-        static constexpr std::string_view kKeywords[3] = {"v ", "vt ", "vn "};
-        static constexpr int kNumbers[3] = {3, 2, 3};
-        char* out = obj->Reserve(kFaceLinesRoom);
+    void operator()(std::span<const FaceLines> faces) const {
+        // The normals' slots are brought towards the cache a few faces ahead.
+        constexpr std::size_t kAhead = 4;
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            for (std::size_t next = i == 0 ? 0 : i + kAhead; next <= i + kAhead; ++next)
+                if (next < faces.size())
+                    for (const auto& keys : faces[next].keys) normals->Prefetch(keys[2]);
+            Write(faces[i]);
+        }
+    }
+
+    void Write(const FaceLines& face) const {
+        std::uint32_t normalIndices[3];
+        bool newNormals[3];
         for (int corner = 0; corner < 3; ++corner)
-            for (int kind = 0; kind < 3; ++kind)
-                if (face.newLines & (1u << (3 * corner + kind)))
-                    out = WriteNumberLine(out, kKeywords[kind], face.keys[corner][kind],
-                                          kNumbers[kind]);
+            normalIndices[corner] = normals->Find(face.keys[corner][2], newNormals[corner]);
+
+        char* out = obj->Reserve(kFaceLinesRoom);
+        for (int corner = 0; corner < 3; ++corner) {
+            const LineKey(&keys)[3] = face.keys[corner];
+            if (face.newLines & (1u << (2 * corner))) out = WriteNumberLine(out, "v ", keys[0], 3);
+            if (face.newLines & (2u << (2 * corner))) out = WriteNumberLine(out, "vt ", keys[1], 2);
+            if (newNormals[corner]) out = WriteNumberLine(out, "vn ", keys[2], 3);
+        }
         if (face.materialChanges)
             out = WriteLineEnd(WriteIntegerText(WriteKeyword(out, "usemtl m"), face.material));
         out = WriteKeyword(out, "f");
-        for (const auto& corner : face.indices) {
+        for (int corner = 0; corner < 3; ++corner) {
             *out++ = ' ';
-            out = WriteIntegerText(out, corner[0]);
+            out = WriteIntegerText(out, face.indices[corner][0]);
             *out++ = '/';
-            out = WriteIntegerText(out, corner[1]);
+            out = WriteIntegerText(out, face.indices[corner][1]);
             *out++ = '/';
-            out = WriteIntegerText(out, corner[2]);
+            out = WriteIntegerText(out, normalIndices[corner]);
         }
         obj->Commit(WriteLineEnd(out));
     }
@@ -220,7 +252,7 @@ struct LosslessWriter::State {
               progress.ProcessMessagesWhileSaving();
               mtlFile.Write(piece);
           }),
-          faceTexts(FaceText{&obj}) {}
+          faceTexts(FaceText{&obj, &normals}) {}
 
     void AddColorLine(std::string_view keyword, const TModColor& color) {
         const LineKey key = {TextBits(color.R), TextBits(color.G), TextBits(color.B)};
@@ -259,18 +291,19 @@ struct LosslessWriter::State {
 
     // How many triangles are taken in before the first of them is looked up:
     // enough to cover a slot's trip from memory.
-    static constexpr std::uint64_t kAhead = 8;
+    static constexpr std::uint64_t kAhead = 4;
 
-    // Looks up the oldest pending triangle's lines and hands it to the text thread.
+    // Looks up the oldest pending triangle's positions and texture coordinates
+    // and hands it to the text thread.
     void LookUpOldest() {
         FaceLines& face = pending[lookedUp++ % kAhead];
-        LineIndex* indexes[3] = {&positions, &textureCoordinates, &normals};
+        LineIndex* indexes[2] = {&positions, &textureCoordinates};
         face.newLines = 0;
         for (int corner = 0; corner < 3; ++corner)
-            for (int kind = 0; kind < 3; ++kind) {
+            for (int kind = 0; kind < 2; ++kind) {
                 bool added = false;
                 face.indices[corner][kind] = indexes[kind]->Find(face.keys[corner][kind], added);
-                if (added) face.newLines |= static_cast<std::uint16_t>(1u << (3 * corner + kind));
+                if (added) face.newLines |= static_cast<std::uint8_t>(1u << (2 * corner + kind));
             }
         face.materialChanges = face.material != currentMaterial;
         currentMaterial = face.material;
@@ -281,8 +314,9 @@ struct LosslessWriter::State {
     const std::thread::id callerThread;
     OutputFile objFile, mtlFile;
     TextBuffer obj, mtl;
+    LineIndex positions, textureCoordinates;
+    LineIndex normals;                           // belongs to faceTexts until its Finish
     BatchWorker<FaceLines, FaceText> faceTexts;  // owns obj until its Finish
-    LineIndex positions, textureCoordinates, normals;
     std::unordered_map<std::string, std::uint32_t> materials;
     std::string materialKey;  // reused, for its capacity
     std::int64_t currentMaterial = -1;
@@ -327,7 +361,6 @@ void LosslessWriter::AddTriangle(const TModTriangle& triangle) {
         }
         s.positions.Prefetch(keys[0]);
         s.textureCoordinates.Prefetch(keys[1]);
-        s.normals.Prefetch(keys[2]);
     }
     if (++s.taken - s.lookedUp == State::kAhead) s.LookUpOldest();
 }

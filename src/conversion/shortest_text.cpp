@@ -1,5 +1,6 @@
 #include "shortest_text.h"
 
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstdint>
@@ -116,39 +117,55 @@ Decimal ShortestDecimal(std::uint32_t bits) {
     return {s + (roundUp ? 1 : 0), k};
 }
 
-// How many of the eight chars at text are '0', counted from its start and
-// from its end.
-int LeadingZeroChars(const char* text) {
+// Up to eight chars held in a word, the first in its lowest byte: digits
+// are moved and cut by shifts in a register, and stored once, never read
+// back from memory (a narrow store read back wide stalls the processor).
+constexpr std::uint64_t kZeroChars = 0x3030303030303030u;
+
+// "00" to "99" as such words.
+constexpr auto kPairWords = [] {
+    std::array<std::uint16_t, 100> words{};
+    for (int i = 0; i < 100; ++i)
+        words[i] = static_cast<std::uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
+    return words;
+}();
+
+void StoreChars(char* out, std::uint64_t chars) {
     if constexpr (std::endian::native == std::endian::little) {
-        std::uint64_t word;
-        std::memcpy(&word, text, 8);
-        return std::countr_zero(word ^ 0x3030303030303030u) / 8;
+        std::memcpy(out, &chars, 8);
+    } else {
+        for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(chars >> (8 * i));
     }
-    int count = 0;
-    while (count < 8 && text[count] == '0') ++count;
-    return count;
 }
 
-int TrailingZeroChars(const char* text) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::uint64_t word;
-        std::memcpy(&word, text, 8);
-        return std::countl_zero(word ^ 0x3030303030303030u) / 8;
-    }
-    int count = 0;
-    while (count < 8 && text[7 - count] == '0') ++count;
-    return count;
+// The digits of a value below 10^9 without the zeros around them.
+struct Digits {
+    std::uint64_t first8;  // the first eight (fewer when count is smaller)
+    char ninth;            // the ninth when count is 9
+    int count;
+    int trailingZeros;
+};
+
+Digits SignificantDigits(std::uint32_t value) {
+    const std::uint32_t rest = value % 100000000;
+    const std::uint32_t high = rest / 10000, low = rest % 10000;
+    // The nine digits with leading zeros: the first, then the other eight.
+    const std::uint64_t first = '0' + value / 100000000;
+    const std::uint64_t others =
+        std::uint64_t{kPairWords[high / 100]} | std::uint64_t{kPairWords[high % 100]} << 16 |
+        std::uint64_t{kPairWords[low / 100]} << 32 | std::uint64_t{kPairWords[low % 100]} << 48;
+    const std::uint64_t head = first | others << 8;  // digits 1 to 8
+    // value > 0, so head or the ninth digit is not '0'; a word of all '0'
+    // counts 64 bits.
+    const int leading = std::countr_zero(head ^ kZeroChars) / 8;
+    const int trailing = std::countl_zero(others ^ kZeroChars) / 8;
+    return {leading == 0 ? head : others >> (8 * (leading - 1)), static_cast<char>(others >> 56),
+            9 - leading - trailing, trailing};
 }
 
-// value, below 10^9, as nine digits with leading zeros.
-void WriteNineDigits(char* out, std::uint32_t value) {
-    out[0] = static_cast<char>('0' + value / 100000000);
-    value %= 100000000;
-    const std::uint32_t high = value / 10000, low = value % 10000;
-    std::memcpy(out + 1, kDigitPairs + 2 * (high / 100), 2);
-    std::memcpy(out + 3, kDigitPairs + 2 * (high % 100), 2);
-    std::memcpy(out + 5, kDigitPairs + 2 * (low / 100), 2);
-    std::memcpy(out + 7, kDigitPairs + 2 * (low % 100), 2);
+// The digits from the index-th on, index at most 8.
+std::uint64_t DigitsFrom(const Digits& digits, int index) {
+    return index < 8 ? digits.first8 >> (8 * index) : 0;
 }
 
 char* WriteInteger(char* out, std::uint64_t value) {
@@ -175,52 +192,51 @@ std::uint64_t WholeValue(std::uint32_t bits) {
 
 char* WriteShortestText(char* out, float value) {
     std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-    if (bits >> 31) *out++ = '-';
+    // Signs come at random: no branch on them.
+    *out = '-';
+    out += bits >> 31;
     bits &= 0x7FFFFFFFu;
     if (bits == 0) {
         *out = '0';
         return out + 1;
     }
 
-    // The digits as nine chars, less the zeros before and after them: no
-    // division but those that make the digits.
     const Decimal decimal = ShortestDecimal(bits);
-    char digits[32] = {};  // copies of fixed size below may read past the nine
-    WriteNineDigits(digits, decimal.digits);
-    const int leading = LeadingZeroChars(digits);
-    const int trailing = TrailingZeroChars(digits + 1);
-    const char* first = digits + leading;
-    const int n = 9 - leading - trailing;
-    const int e = decimal.exponent + trailing;
+    const Digits digits = SignificantDigits(decimal.digits);
+    const int n = digits.count;
+    const int e = decimal.exponent + digits.trailingZeros;
 
     // The lengths of both forms decide; singles' exponents have two digits.
     const int exponentLength = n + (n > 1 ? 1 : 0) + 4;
     const int fixedLength = e >= 0 ? n + e : (-e < n ? n + 1 : 2 - e);
-    if (fixedLength <= exponentLength && e >= 0) {
-        // A whole number in fixed form is written exactly, as printf's "%.0f"
-        // would: 33554448, never the shorter 33554450.
-        return WriteInteger(out, WholeValue(bits));
-    }
-
     if (fixedLength <= exponentLength) {
+        if (e >= 0) {
+            // A whole number in fixed form is written exactly, as printf's
+            // "%.0f" would: 33554448, never the shorter 33554450.
+            return WriteInteger(out, WholeValue(bits));
+        }
+        // Stores of whole words may reach past the text: out has room for them.
         if (-e < n) {  // "12.5"
             const int whole = n + e;
-            std::memcpy(out, first, 8);
+            StoreChars(out, digits.first8);
             out[whole] = '.';
-            std::memcpy(out + whole + 1, first + whole, 8);
+            StoreChars(out + whole + 1, DigitsFrom(digits, whole));
+            out[9] = digits.ninth;  // the text's last char when there are nine digits
             return out + n + 1;
         }
         // "0.0125": at most three zeros after the point.
-        std::memcpy(out, "0.000", 5);
+        StoreChars(out, 0x303030302E30u);  // "0.0000"
         out += 2 - e - n;
-        std::memcpy(out, first, 9);
+        StoreChars(out, digits.first8);
+        out[8] = digits.ninth;
         return out + n;
     }
 
     // "1.25e-07", "1e+10"
-    out[0] = first[0];
+    out[0] = static_cast<char>(digits.first8);
     out[1] = '.';
-    std::memcpy(out + 2, first + 1, 8);
+    StoreChars(out + 2, DigitsFrom(digits, 1));
+    out[9] = digits.ninth;
     out += n > 1 ? n + 1 : 1;
     const int exponent = e + n - 1;
     *out++ = 'e';

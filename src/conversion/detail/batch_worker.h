@@ -5,16 +5,17 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
-// Hands items to write(item) on a thread of its own, in the order they are
-// added, a batch at a time, while the caller goes on. Until there is a whole
-// batch of work, on a single-core machine, and when no thread can be had,
-// write runs on the caller's thread instead. At most a few batches wait, so
-// memory stays the same however many items come.
+// Hands items to write(std::span<const Item>) on a thread of its own, in the
+// order they are added, a batch at a time, while the caller goes on. Until
+// there is a whole batch of work, on a single-core machine, and when no thread
+// can be had, write runs on the caller's thread instead. At most a few
+// batches wait, so memory stays the same however many items come.
 template <class Item, class Write>
 class BatchWorker {
 public:
@@ -37,11 +38,10 @@ public:
 
     // Rethrows what write threw on the worker's thread.
     void Add(const Item& item) {
-        if (!useThread_) return write_(item);
         filling_.push_back(item);
         if (filling_.size() < kBatchItems) return;
         // Small jobs never need the thread.
-        if (!thread_.joinable() && !StartThread()) {
+        if (!useThread_ || (!thread_.joinable() && !StartThread())) {
             useThread_ = false;
             return WriteHere(filling_);
         }
@@ -79,7 +79,7 @@ private:
     }
 
     void WriteHere(Batch& batch) {
-        for (const Item& item : batch) write_(item);
+        write_(std::span<const Item>(batch));
         batch.clear();
     }
 

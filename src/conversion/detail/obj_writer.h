@@ -48,8 +48,8 @@ private:
     struct VertexLines {
         TextBuffer* text;
         NumberTextCache* textureNumbers;
-        void operator()(const std::array<TModVertex, 3>& vertices) const {
-            AddVertexLines(vertices, *text, *textureNumbers);
+        void operator()(std::span<const std::array<TModVertex, 3>> triangles) const {
+            for (const auto& vertices : triangles) AddVertexLines(vertices, *text, *textureNumbers);
         }
     };
 
