@@ -54,17 +54,19 @@ struct LineKey {
     bool operator==(const LineKey&) const = default;
 };
 
-// The index (from 1) of each distinct line, by the bits of its numbers: an
-// open-addressing table, kept at most half full. A key's slot is picked by the
-// top bits of its hash, so the slots are in hash order and a table twice the
-// size is filled in one pass from start to end. Big tables are read at random,
-// so callers prefetch a triangle's slots before they look them up.
+// The index (from 1) of each distinct line, by the bits of its numbers: the
+// lines' keys in order, and an open-addressing table of their indices, kept
+// at most half full. A slot holds an index and the top 32 bits of its key's
+// hash, which pick the slot and rule out most other keys without reading
+// them. The slots are in hash order, so a table twice the size is filled in
+// one pass from start to end. Big tables are read at random, so callers
+// prefetch a triangle's slots before they look them up.
 class LineIndex {
 public:
     // Brings key's first slot towards the cache.
     void Prefetch(const LineKey& key) const {
         if (capacity_ == 0) return;
-        const Slot* slot = &slots_[Home(key)];
+        const Slot* slot = &slots_[Home(Tag(key))];
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
         // GCC drops a __builtin_prefetch whose function it finds free of side effects.
         asm volatile("prefetcht0 %0" : : "m"(*slot));
@@ -77,16 +79,18 @@ public:
 
     // key's index; added tells whether the line is new.
     std::uint32_t Find(const LineKey& key, bool& added) {
-        if (2 * (std::size_t{count_} + 1) > capacity_) Grow();
+        if (2 * (keys_.size() + 1) > capacity_) Grow();
+        const std::uint32_t tag = Tag(key);
         const std::size_t mask = capacity_ - 1;
-        for (std::size_t i = Home(key);; i = (i + 1) & mask) {
+        for (std::size_t i = Home(tag);; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
             if (slot.index == 0) {
-                slot = {key, ++count_};
+                keys_.push_back(key);
+                slot = {tag, static_cast<std::uint32_t>(keys_.size())};
                 added = true;
                 return slot.index;
             }
-            if (slot.key == key) {
+            if (slot.tag == tag && keys_[slot.index - 1] == key) {
                 added = false;
                 return slot.index;
             }
@@ -95,25 +99,23 @@ public:
 
 private:
     struct Slot {
-        LineKey key;
+        std::uint32_t tag = 0;
         std::uint32_t index = 0;  // 0: empty
     };
     static constexpr int kFirstCapacityBits = 10;
 
-    // splitmix64's finaliser: every bit of the key reaches the top bits that pick the slot.
-    static std::uint64_t Hash(const LineKey& key) {
+    // The top bits of splitmix64's finaliser, which every bit of the key reaches.
+    static std::uint32_t Tag(const LineKey& key) {
         std::uint64_t h =
             (std::uint64_t{key.a} | std::uint64_t{key.b} << 32) ^ key.c * 0x9E3779B97F4A7C15u;
         h ^= h >> 30;
         h *= 0xBF58476D1CE4E5B9u;
         h ^= h >> 27;
         h *= 0x94D049BB133111EBu;
-        return h ^ h >> 31;
+        return static_cast<std::uint32_t>((h ^ h >> 31) >> 32);
     }
 
-    std::size_t Home(const LineKey& key) const {
-        return static_cast<std::size_t>(Hash(key) >> (64 - capacityBits_));
-    }
+    std::size_t Home(std::uint32_t tag) const { return tag >> (32 - capacityBits_); }
 
     void Grow() {
         const int bits = capacity_ == 0 ? kFirstCapacityBits : capacityBits_ + 1;
@@ -123,7 +125,7 @@ private:
         // slots are written in order, as memory likes best.
         for (const Slot& slot : slots_) {
             if (slot.index == 0) continue;
-            std::size_t i = static_cast<std::size_t>(Hash(slot.key) >> (64 - bits));
+            std::size_t i = slot.tag >> (32 - bits);
             while (slots[i].index != 0) i = (i + 1) & mask;
             slots[i] = slot;
         }
@@ -132,10 +134,10 @@ private:
         capacityBits_ = bits;
     }
 
+    std::vector<LineKey> keys_;  // the key of index i at i - 1
     std::vector<Slot> slots_;
-    std::size_t capacity_ = 0;  // 2^capacityBits_
+    std::size_t capacity_ = 0;  // 2^capacityBits_, at most 2^32
     int capacityBits_ = 0;
-    std::uint32_t count_ = 0;
 };
 
 bool IsFinite(const TModVertex& v) {
