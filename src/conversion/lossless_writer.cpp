@@ -2,43 +2,51 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "detail/batch_worker.h"
 #include "detail/line_writing.h"
 #include "detail/obj_writer.h"
 #include "detail/text_buffer.h"
 #include "errors.h"
 #include "file_names.h"
 #include "number_text.h"
+#include "shortest_text.h"
 
 namespace {
 
-// The longest shortest text of a single: "-1.17549435e-38".
-constexpr std::size_t kShortestRoom = 16;
-constexpr std::size_t kLineRoom = 8 + 3 * (kShortestRoom + 1) + 2;
+// A keyword, three numbers with their blanks and CR LF.
+constexpr std::size_t kLineRoom = 8 + 3 * (kShortestTextRoom + 1) + 2;
 // "f" and three corners of three indices of at most 10 digits.
 constexpr std::size_t kFaceRoom = 2 + 3 * (3 * 11) + 2;
+// Up to nine new lines, a material use and the face.
+constexpr std::size_t kFaceLinesRoom = 9 * kLineRoom + kLineRoom + kFaceRoom;
+static_assert(kFaceLinesRoom <= TextBuffer::kMaxReserve);
 
 // The shortest decimal text that reads back as value; non-numbers as the
 // window's output writes them.
 char* WriteShortest(char* out, float value) {
+    if (std::isfinite(value)) return WriteShortestText(out, value);
     if (IsSignallingNan(value)) throw EInvalidOp();
     if (std::isnan(value)) return WriteText(out, "NAN");
-    if (std::isinf(value)) return WriteText(out, value < 0 ? "-INF" : "INF");
-    return std::to_chars(out, out + kShortestRoom, value).ptr;
+    return WriteText(out, value < 0 ? "-INF" : "INF");
 }
 
 // Bits that decide a number's text: every quiet NaN writes the same. Throws
 // EInvalidOp for a signalling NaN, as the window's output does.
 std::uint32_t TextBits(float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const bool notANumber = (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu) != 0;
+    if (!notANumber) return bits;
     if (IsSignallingNan(value)) throw EInvalidOp();
-    return std::isnan(value) ? 0x7FC00000u : std::bit_cast<std::uint32_t>(value);
+    return 0x7FC00000u;
 }
 
 struct LineKey {
@@ -46,15 +54,19 @@ struct LineKey {
     bool operator==(const LineKey&) const = default;
 };
 
-// The index (from 1) of each distinct line, by the bits of its numbers: an
-// open-addressing table, kept at most half full. Big tables are read at
-// random, so callers prefetch a triangle's slots before they look them up.
+// The index (from 1) of each distinct line, by the bits of its numbers: the
+// lines' keys in order, and an open-addressing table of their indices, kept
+// at most half full. A slot holds an index and the top 32 bits of its key's
+// hash, which pick the slot and rule out most other keys without reading
+// them. The slots are in hash order, so a table twice the size is filled in
+// one pass from start to end. Big tables are read at random, so callers
+// prefetch a triangle's slots before they look them up.
 class LineIndex {
 public:
     // Brings key's first slot towards the cache.
     void Prefetch(const LineKey& key) const {
         if (capacity_ == 0) return;
-        const Slot* slot = &slots_[Hash(key) & (capacity_ - 1)];
+        const Slot* slot = &slots_[Home(Tag(key))];
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
         // GCC drops a __builtin_prefetch whose function it finds free of side effects.
         asm volatile("prefetcht0 %0" : : "m"(*slot));
@@ -67,16 +79,18 @@ public:
 
     // key's index; added tells whether the line is new.
     std::uint32_t Find(const LineKey& key, bool& added) {
-        if (2 * (std::size_t{count_} + 1) > capacity_) Grow();
+        if (2 * (keys_.size() + 1) > capacity_) Grow();
+        const std::uint32_t tag = Tag(key);
         const std::size_t mask = capacity_ - 1;
-        for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = Home(tag);; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
             if (slot.index == 0) {
-                slot = {key, ++count_};
+                keys_.push_back(key);
+                slot = {tag, static_cast<std::uint32_t>(keys_.size())};
                 added = true;
                 return slot.index;
             }
-            if (slot.key == key) {
+            if (slot.tag == tag && keys_[slot.index - 1] == key) {
                 added = false;
                 return slot.index;
             }
@@ -85,38 +99,45 @@ public:
 
 private:
     struct Slot {
-        LineKey key;
+        std::uint32_t tag = 0;
         std::uint32_t index = 0;  // 0: empty
     };
-    static constexpr std::size_t kFirstCapacity = 1024;
+    static constexpr int kFirstCapacityBits = 10;
 
-    // splitmix64's finaliser: every bit of the key reaches the low bits that pick the slot.
-    static std::size_t Hash(const LineKey& key) {
+    // The top bits of splitmix64's finaliser, which every bit of the key reaches.
+    static std::uint32_t Tag(const LineKey& key) {
         std::uint64_t h =
             (std::uint64_t{key.a} | std::uint64_t{key.b} << 32) ^ key.c * 0x9E3779B97F4A7C15u;
         h ^= h >> 30;
         h *= 0xBF58476D1CE4E5B9u;
         h ^= h >> 27;
         h *= 0x94D049BB133111EBu;
-        return static_cast<std::size_t>(h ^ h >> 31);
+        return static_cast<std::uint32_t>((h ^ h >> 31) >> 32);
     }
 
+    std::size_t Home(std::uint32_t tag) const { return tag >> (32 - capacityBits_); }
+
     void Grow() {
-        std::vector<Slot> slots(std::max(kFirstCapacity, 2 * slots_.size()));
+        const int bits = capacity_ == 0 ? kFirstCapacityBits : capacityBits_ + 1;
+        std::vector<Slot> slots(std::size_t{1} << bits);
         const std::size_t mask = slots.size() - 1;
+        // An old slot's keys land at twice its place or next to it: the new
+        // slots are written in order, as memory likes best.
         for (const Slot& slot : slots_) {
             if (slot.index == 0) continue;
-            std::size_t i = Hash(slot.key) & mask;
+            std::size_t i = slot.tag >> (32 - bits);
             while (slots[i].index != 0) i = (i + 1) & mask;
             slots[i] = slot;
         }
         slots_.swap(slots);
         capacity_ = slots_.size();
+        capacityBits_ = bits;
     }
 
+    std::vector<LineKey> keys_;  // the key of index i at i - 1
     std::vector<Slot> slots_;
-    std::size_t capacity_ = 0;  // a power of two
-    std::uint32_t count_ = 0;
+    std::size_t capacity_ = 0;  // 2^capacityBits_, at most 2^32
+    int capacityBits_ = 0;
 };
 
 bool IsFinite(const TModVertex& v) {
@@ -150,42 +171,94 @@ std::string ObjectName(const std::string& modelPath) {
     return name.empty() ? "_" : name;
 }
 
+// A triangle's part of the OBJ: the lines it brings, its material use and its
+// face. Its positions and texture coordinates are looked up on the caller's
+// thread, its normals on the text thread, which has time to spare.
+struct FaceLines {
+    LineKey keys[3][3];                // per corner: position, texture coordinates, normal
+    std::uint32_t indices[3][2] = {};  // per corner: position, texture coordinates
+    std::uint8_t newLines = 0;         // bit 2 * corner + kind: that line comes first
+    bool materialChanges = false;
+    std::uint32_t material = 0;
+};
+
+char* WriteNumberLine(char* out, std::string_view keyword, const LineKey& key, int numbers) {
+    out = WriteKeyword(out, keyword);
+    const std::uint32_t bits[3] = {key.a, key.b, key.c};
+    for (int i = 0; i < numbers; ++i) {
+        if (i > 0) *out++ = ' ';
+        out = WriteShortest(out, std::bit_cast<float>(bits[i]));
+    }
+    return WriteLineEnd(out);
+}
+
+// Writes faces into the OBJ's text, with the lines they bring.
+struct FaceText {
+    TextBuffer* obj;
+    LineIndex* normals;  // used on the text thread alone
+
+    void operator()(std::span<const FaceLines> faces) const {
+        // The normals' slots are brought towards the cache a few faces ahead.
+        constexpr std::size_t kAhead = 4;
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            for (std::size_t next = i == 0 ? 0 : i + kAhead; next <= i + kAhead; ++next)
+                if (next < faces.size())
+                    for (const auto& keys : faces[next].keys) normals->Prefetch(keys[2]);
+            Write(faces[i]);
+        }
+    }
+
+    void Write(const FaceLines& face) const {
+        std::uint32_t normalIndices[3];
+        bool newNormals[3];
+        for (int corner = 0; corner < 3; ++corner)
+            normalIndices[corner] = normals->Find(face.keys[corner][2], newNormals[corner]);
+
+        char* out = obj->Reserve(kFaceLinesRoom);
+        for (int corner = 0; corner < 3; ++corner) {
+            const LineKey(&keys)[3] = face.keys[corner];
+            if (face.newLines & (1u << (2 * corner))) out = WriteNumberLine(out, "v ", keys[0], 3);
+            if (face.newLines & (2u << (2 * corner))) out = WriteNumberLine(out, "vt ", keys[1], 2);
+            if (newNormals[corner]) out = WriteNumberLine(out, "vn ", keys[2], 3);
+        }
+        if (face.materialChanges)
+            out = WriteLineEnd(WriteIntegerText(WriteKeyword(out, "usemtl m"), face.material));
+        out = WriteKeyword(out, "f");
+        for (int corner = 0; corner < 3; ++corner) {
+            *out++ = ' ';
+            out = WriteIntegerText(out, face.indices[corner][0]);
+            *out++ = '/';
+            out = WriteIntegerText(out, face.indices[corner][1]);
+            *out++ = '/';
+            out = WriteIntegerText(out, normalIndices[corner]);
+        }
+        obj->Commit(WriteLineEnd(out));
+    }
+};
+
 }  // namespace
 
 struct LosslessWriter::State {
     State(const std::string& objPath, const std::string& mtlPath, const InputFile& openModel,
           ConversionProgress& progress, TextureNaming& naming)
         : textureNaming(naming),
+          callerThread(std::this_thread::get_id()),
           objFile(objPath, openModel),
           mtlFile(mtlPath, openModel),
           obj([this, &progress](std::string_view piece) {
-              progress.ProcessMessagesWhileSaving();
+              // Messages are handled on the caller's thread only.
+              if (std::this_thread::get_id() == callerThread) progress.ProcessMessagesWhileSaving();
               objFile.Write(piece);
           }),
           mtl([this, &progress](std::string_view piece) {
               progress.ProcessMessagesWhileSaving();
               mtlFile.Write(piece);
-          }) {}
-
-    // A line of numbers, given by their bits.
-    void AddLine(std::string_view keyword, const LineKey& key, int numbers) {
-        char* out = WriteKeyword(obj.Reserve(kLineRoom), keyword);
-        const std::uint32_t bits[3] = {key.a, key.b, key.c};
-        for (int i = 0; i < numbers; ++i) {
-            if (i > 0) *out++ = ' ';
-            out = WriteShortest(out, std::bit_cast<float>(bits[i]));
-        }
-        obj.Commit(WriteLineEnd(out));
-    }
+          }),
+          faceTexts(FaceText{&obj, &normals}) {}
 
     void AddColorLine(std::string_view keyword, const TModColor& color) {
-        char* out = WriteKeyword(mtl.Reserve(kLineRoom), keyword);
-        out = WriteShortest(out, color.R);
-        *out++ = ' ';
-        out = WriteShortest(out, color.G);
-        *out++ = ' ';
-        out = WriteShortest(out, color.B);
-        mtl.Commit(WriteLineEnd(out));
+        const LineKey key = {TextBits(color.R), TextBits(color.G), TextBits(color.B)};
+        mtl.Commit(WriteNumberLine(mtl.Reserve(kLineRoom), keyword, key, 3));
     }
 
     // The material's index, its MTL lines written when it is new.
@@ -218,55 +291,39 @@ struct LosslessWriter::State {
         return entry->second;
     }
 
-    // A triangle taken in but not yet written.
-    struct Pending {
-        LineKey keys[3][3];  // per corner: position, texture coordinates, normal
-        std::uint32_t material = 0;
-    };
-    // How many triangles are taken in before the first of them is written:
+    // How many triangles are taken in before the first of them is looked up:
     // enough to cover a slot's trip from memory.
-    static constexpr std::uint64_t kAhead = 8;
+    static constexpr std::uint64_t kAhead = 4;
 
-    // Writes the oldest pending triangle's new lines, its material change and its face.
-    void WriteOldest() {
-        const Pending& p = pending[written++ % kAhead];
-        std::uint32_t corners[3][3];
-        for (int i = 0; i < 3; ++i) {
-            bool added = false;
-            corners[i][0] = positions.Find(p.keys[i][0], added);
-            if (added) AddLine("v ", p.keys[i][0], 3);
-            corners[i][1] = textureCoordinates.Find(p.keys[i][1], added);
-            if (added) AddLine("vt ", p.keys[i][1], 2);
-            corners[i][2] = normals.Find(p.keys[i][2], added);
-            if (added) AddLine("vn ", p.keys[i][2], 3);
-        }
-
-        if (p.material != currentMaterial) {
-            currentMaterial = p.material;
-            char* out = WriteKeyword(obj.Reserve(kLineRoom), "usemtl m");
-            obj.Commit(WriteLineEnd(WriteIntegerText(out, p.material)));
-        }
-        char* out = WriteKeyword(obj.Reserve(kFaceRoom), "f");
-        for (const auto& corner : corners) {
-            *out++ = ' ';
-            out = WriteIntegerText(out, corner[0]);
-            *out++ = '/';
-            out = WriteIntegerText(out, corner[1]);
-            *out++ = '/';
-            out = WriteIntegerText(out, corner[2]);
-        }
-        obj.Commit(WriteLineEnd(out));
+    // Looks up the oldest pending triangle's positions and texture coordinates
+    // and hands it to the text thread.
+    void LookUpOldest() {
+        FaceLines& face = pending[lookedUp++ % kAhead];
+        LineIndex* indexes[2] = {&positions, &textureCoordinates};
+        face.newLines = 0;
+        for (int corner = 0; corner < 3; ++corner)
+            for (int kind = 0; kind < 2; ++kind) {
+                bool added = false;
+                face.indices[corner][kind] = indexes[kind]->Find(face.keys[corner][kind], added);
+                if (added) face.newLines |= static_cast<std::uint8_t>(1u << (2 * corner + kind));
+            }
+        face.materialChanges = face.material != currentMaterial;
+        currentMaterial = face.material;
+        faceTexts.Add(face);
     }
 
     TextureNaming& textureNaming;
+    const std::thread::id callerThread;
     OutputFile objFile, mtlFile;
     TextBuffer obj, mtl;
-    LineIndex positions, textureCoordinates, normals;
+    LineIndex positions, textureCoordinates;
+    LineIndex normals;                           // belongs to faceTexts until its Finish
+    BatchWorker<FaceLines, FaceText> faceTexts;  // owns obj until its Finish
     std::unordered_map<std::string, std::uint32_t> materials;
     std::string materialKey;  // reused, for its capacity
     std::int64_t currentMaterial = -1;
-    Pending pending[kAhead];
-    std::uint64_t taken = 0, written = 0;  // triangles taken in and written
+    FaceLines pending[kAhead];
+    std::uint64_t taken = 0, lookedUp = 0;  // triangles taken in and looked up
 };
 
 LosslessWriter::LosslessWriter(const std::string& modelPath, const std::string& objPath,
@@ -286,15 +343,15 @@ LosslessWriter::~LosslessWriter() = default;
 void LosslessWriter::AddTriangle(const TModTriangle& triangle) {
     State& s = *state_;
     // Its material and keys now, so that failures come with this triangle;
-    // its lines and face once kAhead more triangles have been given, so that
-    // its slots reach the cache while those are worked on.
-    State::Pending& pending = s.pending[s.taken % State::kAhead];
-    pending.material = s.Material(triangle);
+    // its lookups once kAhead more triangles have been given, so that its
+    // slots reach the cache while those are worked on.
+    FaceLines& face = s.pending[s.taken % State::kAhead];
+    face.material = s.Material(triangle);
     bool faceNormalKnown = false;
     LineKey faceNormal;
     for (int i = 0; i < 3; ++i) {
         const TModVertex& v = triangle.Vertices[i];
-        LineKey(&keys)[3] = pending.keys[i];
+        LineKey(&keys)[3] = face.keys[i];
         keys[0] = {TextBits(v.X), TextBits(v.Y), TextBits(v.Z)};
         keys[1] = {TextBits(v.U), TextBits(OneMinus(v.V)), 0};
         if (IsFinite(v)) {
@@ -306,15 +363,16 @@ void LosslessWriter::AddTriangle(const TModTriangle& triangle) {
         }
         s.positions.Prefetch(keys[0]);
         s.textureCoordinates.Prefetch(keys[1]);
-        s.normals.Prefetch(keys[2]);
     }
-    if (++s.taken - s.written == State::kAhead) s.WriteOldest();
+    if (++s.taken - s.lookedUp == State::kAhead) s.LookUpOldest();
 }
 
 void LosslessWriter::Save() {
-    while (state_->written < state_->taken) state_->WriteOldest();
-    state_->obj.Flush();
-    state_->mtl.Flush();
-    state_->objFile.Commit();
-    state_->mtlFile.Commit();
+    State& s = *state_;
+    while (s.lookedUp < s.taken) s.LookUpOldest();
+    s.faceTexts.Finish();
+    s.obj.Flush();
+    s.mtl.Flush();
+    s.objFile.Commit();
+    s.mtlFile.Commit();
 }

@@ -59,7 +59,8 @@ ObjWriter::ObjWriter(const std::string& objPath, const std::string& mtlPath,
       callerThread_(std::this_thread::get_id()),
       file_(objPath, openModel),
       text_([this](std::string_view piece) { WritePiece(piece); }),
-      vertexTexts_(text_) {
+      textureNumbers_(std::make_unique<NumberTextCache>()),
+      vertexTexts_(VertexLines{&text_, textureNumbers_.get()}) {
     text_.AppendLine(kObjHeader);
     text_.Append("mtllib ");
     text_.AppendLine(ExtractFileName(mtlPath));
@@ -67,7 +68,15 @@ ObjWriter::ObjWriter(const std::string& objPath, const std::string& mtlPath,
     text_.AppendLine("o colobot_obj");
 }
 
-void ObjWriter::AddTriangle(const TModTriangle& triangle) { vertexTexts_.Add(triangle.Vertices); }
+void ObjWriter::AddTriangle(const TModTriangle& triangle) {
+    // Checked here so that the failure comes at this triangle, as it would
+    // if the lines were made on this thread.
+    for (const TModVertex& v : triangle.Vertices)
+        for (float value : {v.X, v.Y, v.Z, v.U, v.V})
+            if (IsSignallingNan(value)) throw EInvalidOp();
+    const auto& v = triangle.Vertices;
+    vertexTexts_.Add({v[0], v[1], v[2]});
+}
 
 void ObjWriter::AddFace() {
     FinishVertices();

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "conversion_progress.h"
+#include "detail/batch_worker.h"
 #include "detail/line_writing.h"
 #include "detail/text_buffer.h"
-#include "detail/vertex_text_worker.h"
 #include "file_system.h"
 #include "model_format.h"
 
@@ -42,6 +44,15 @@ public:
     void Save();
 
 private:
+    // Writes a triangle's vertex lines, on whichever thread the worker runs it.
+    struct VertexLines {
+        TextBuffer* text;
+        NumberTextCache* textureNumbers;
+        void operator()(std::span<const std::array<TModVertex, 3>> triangles) const {
+            for (const auto& vertices : triangles) AddVertexLines(vertices, *text, *textureNumbers);
+        }
+    };
+
     void FinishVertices();
     void WritePiece(std::string_view piece);
 
@@ -49,7 +60,8 @@ private:
     const std::thread::id callerThread_;
     OutputFile file_;
     TextBuffer text_;
-    VertexTextWorker vertexTexts_;  // writes into text_ until its Finish
+    std::unique_ptr<NumberTextCache> textureNumbers_;
+    BatchWorker<std::array<TModVertex, 3>, VertexLines> vertexTexts_;  // owns text_ until Finish
     bool verticesFinished_ = false;
     DecimalCounter faceMaterial_{0};
     DecimalCounter faceIndex_{1};
