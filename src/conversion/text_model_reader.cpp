@@ -369,6 +369,11 @@ TextModelReader::Line TextModelReader::NextLine(std::string_view what) {
 void TextModelReader::Announce(std::uint64_t triangles, const Line& line) {
     if (triangles > kMaxCount)
         line.Fail(Joined({"more than ", std::to_string(kMaxCount), " triangles"}));
+    // An empty mesh leaves the total as it was: saying it again would change
+    // nothing, and a file of empty meshes would queue such news without end
+    // while it is read ahead.
+    if (anyAnnounced_ && triangles == announced_) return;
+    anyAnnounced_ = true;
     announced_ = triangles;
     announce_(static_cast<std::uint32_t>(triangles));
 }

@@ -96,8 +96,9 @@ TEST_F(ConvertTextModelTest, RangeValuesComeFromMinInVersionOneOnly) {
 }
 
 TEST_F(ConvertTextModelTest, EachMeshRaisesTheProgressMaximum) {
-    std::string text = "# Colobot text model\n### HEAD\nversion 3\ntotal_meshes 2\n";
-    for (const int count : {1, 2}) {
+    // Empty meshes, which leave the total as it was, announce nothing.
+    std::string text = "# Colobot text model\n### HEAD\nversion 3\ntotal_meshes 7\n";
+    for (const int count : {0, 1, 0, 0, 2, 0, 0}) {
         text +=
             Cat({"### MESH\nmesh m\nposition 0 0 0\nrotation 0 0 0\nscale 1 1 "
                  "1\nparent\ntotal_triangles ",
@@ -106,7 +107,7 @@ TEST_F(ConvertTextModelTest, EachMeshRaisesTheProgressMaximum) {
     }
     WriteFileText(folder / "ant.txt", text);
     EXPECT_EQ(Convert(folder / "ant.txt"), 3u);
-    EXPECT_THAT(progress.maximums, ElementsAre(2, 6));
+    EXPECT_THAT(progress.maximums, ElementsAre(0, 2, 6));
     EXPECT_EQ(progress.steps, 6);
 }
 

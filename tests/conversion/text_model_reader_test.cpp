@@ -187,7 +187,8 @@ TEST_F(TextModelReaderTest, Version3MeshesFollowInFileOrder) {
         Read(Cat({"# Colobot text model\n### HEAD\nversion 3\ntotal_meshes 3\n"
                   "### SOMETHING ELSE\nwhatever 1\n",
                   mesh(1, {TriangleSpec{}}), mesh(0, {}), mesh(2, {second, third}), mesh(5, {})}));
-    EXPECT_THAT(read.announced, ElementsAre(1u, 1u, 3u));
+    // The empty mesh leaves the total as it was and announces nothing.
+    EXPECT_THAT(read.announced, ElementsAre(1u, 3u));
     ASSERT_EQ(read.triangles.size(), 3u);
     EXPECT_EQ(read.triangles[0].TexName, "tex.bmp");
     ExpectRich(read.triangles[1], 0.0f);

@@ -42,6 +42,7 @@ private:
     std::uint32_t trianglesLeftInMesh_ = 0;
     std::uint32_t meshesLeft_ = 0;
     std::uint64_t announced_ = 0;
+    bool anyAnnounced_ = false;
 };
 
 // The single nearest to decimal text such as "1.29758", "-0", "4.76837e-08" or
