@@ -17,9 +17,14 @@
 
 namespace {
 
+// A folder as ExtractFilePath gives it, for the system: "" is the current one.
+const char* FolderArgument(const std::string& folder) {
+    return folder.empty() ? "." : folder.c_str();
+}
+
 bool IsFolder(const std::string& path) {
     struct stat info;
-    return ::stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(FolderArgument(path), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
@@ -32,7 +37,7 @@ constexpr int kMaxLinks = 40;
 bool MayFollowLink(const std::string& link, const struct stat& linkInfo) {
     const std::string folder = ExtractFilePath(link);
     struct stat folderInfo;
-    if (::stat(folder.empty() ? "." : folder.c_str(), &folderInfo) != 0) return true;
+    if (::stat(FolderArgument(folder), &folderInfo) != 0) return true;
     const bool shared = (folderInfo.st_mode & S_ISVTX) && (folderInfo.st_mode & S_IWOTH);
     return !shared || linkInfo.st_uid == folderInfo.st_uid || linkInfo.st_uid == ::geteuid();
 }
@@ -60,7 +65,7 @@ int LinkEnd(const std::string& path, std::string& end) {
 // folder's absolute path without links, then the file name.
 std::string CanonicalName(const std::string& path) {
     const std::string folder = ExtractFilePath(path);
-    char* resolved = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+    char* resolved = ::realpath(FolderArgument(folder), nullptr);
     if (!resolved) return path;
     std::string result(resolved);
     std::free(resolved);
@@ -205,7 +210,7 @@ struct OutputFile::State {
 void OutputFile::State::CreateTemporary(mode_t mode) {
 #ifdef O_TMPFILE
     // Unnamed until complete: nothing is left behind, even after SIGKILL.
-    fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    fd = ::open(FolderArgument(folder), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 #endif
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temporaryPath = TemporaryName(folder);
@@ -367,8 +372,7 @@ void OutputFile::Commit() {
     state.removal.Clear();
 
     // The rename reaches the disk; a folder we may not read cannot be asked to.
-    const int folder = ::open(state.folder.empty() ? "." : state.folder.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(FolderArgument(state.folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return;
     const bool flushed = Flushed(folder);
     ::close(folder);

@@ -7,13 +7,13 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "detail/batch_worker.h"
 #include "detail/line_writing.h"
 #include "detail/obj_writer.h"
+#include "detail/output_sink.h"
 #include "detail/text_buffer.h"
 #include "errors.h"
 #include "file_names.h"
@@ -31,10 +31,10 @@ constexpr std::size_t kFaceLinesRoom = 9 * kLineRoom + kLineRoom + kFaceRoom;
 static_assert(kFaceLinesRoom <= TextBuffer::kMaxReserve);
 
 // The shortest decimal text that reads back as value; non-numbers as the
-// window's output writes them.
+// window's output writes them. value has been through TextBits: no
+// signalling NaN is left.
 char* WriteShortest(char* out, float value) {
     if (std::isfinite(value)) return WriteShortestText(out, value);
-    if (IsSignallingNan(value)) throw EInvalidOp();
     if (std::isnan(value)) return WriteText(out, "NAN");
     return WriteText(out, value < 0 ? "-INF" : "INF");
 }
@@ -200,12 +200,15 @@ struct FaceText {
     void operator()(std::span<const FaceLines> faces) const {
         // The normals' slots are brought towards the cache a few faces ahead.
         constexpr std::size_t kAhead = 4;
+        for (std::size_t i = 0; i < std::min(kAhead, faces.size()); ++i) PrefetchNormals(faces[i]);
         for (std::size_t i = 0; i < faces.size(); ++i) {
-            for (std::size_t next = i == 0 ? 0 : i + kAhead; next <= i + kAhead; ++next)
-                if (next < faces.size())
-                    for (const auto& keys : faces[next].keys) normals->Prefetch(keys[2]);
+            if (i + kAhead < faces.size()) PrefetchNormals(faces[i + kAhead]);
             Write(faces[i]);
         }
+    }
+
+    void PrefetchNormals(const FaceLines& face) const {
+        for (const auto& keys : face.keys) normals->Prefetch(keys[2]);
     }
 
     void Write(const FaceLines& face) const {
@@ -242,18 +245,10 @@ struct LosslessWriter::State {
     State(const std::string& objPath, const std::string& mtlPath, const InputFile& openModel,
           ConversionProgress& progress, TextureNaming& naming)
         : textureNaming(naming),
-          callerThread(std::this_thread::get_id()),
           objFile(objPath, openModel),
           mtlFile(mtlPath, openModel),
-          obj([this, &progress](std::string_view piece) {
-              // Messages are handled on the caller's thread only.
-              if (std::this_thread::get_id() == callerThread) progress.ProcessMessagesWhileSaving();
-              objFile.Write(piece);
-          }),
-          mtl([this, &progress](std::string_view piece) {
-              progress.ProcessMessagesWhileSaving();
-              mtlFile.Write(piece);
-          }),
+          obj(OutputSink(objFile, progress)),
+          mtl(OutputSink(mtlFile, progress)),
           faceTexts(FaceText{&obj, &normals}) {}
 
     void AddColorLine(std::string_view keyword, const TModColor& color) {
@@ -313,7 +308,6 @@ struct LosslessWriter::State {
     }
 
     TextureNaming& textureNaming;
-    const std::thread::id callerThread;
     OutputFile objFile, mtlFile;
     TextBuffer obj, mtl;
     LineIndex positions, textureCoordinates;

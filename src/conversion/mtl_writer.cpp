@@ -1,20 +1,16 @@
 #include "detail/mtl_writer.h"
 
-#include <functional>
 #include <optional>
 
 #include "detail/line_writing.h"
+#include "detail/output_sink.h"
 #include "number_text.h"
 
 MtlWriter::MtlWriter(const std::string& mtlPath, const InputFile& openModel,
                      ConversionProgress& progress, TextureNaming& textureNaming)
-    : progress_(progress),
-      textureNaming_(textureNaming),
+    : textureNaming_(textureNaming),
       file_(mtlPath, openModel),
-      text_([this](std::string_view piece) {
-          progress_.ProcessMessagesWhileSaving();
-          file_.Write(piece);
-      }),
+      text_(OutputSink(file_, progress)),
       numberTexts_(std::make_unique<NumberTextCache>()) {
     text_.AppendLine(kMtlHeader);
 }

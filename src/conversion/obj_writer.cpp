@@ -1,6 +1,7 @@
 #include "detail/obj_writer.h"
 
 #include "detail/line_writing.h"
+#include "detail/output_sink.h"
 #include "errors.h"
 #include "file_names.h"
 #include "number_text.h"
@@ -55,10 +56,8 @@ void AddVertexLines(std::span<const TModVertex, 3> vertices, TextBuffer& obj,
 
 ObjWriter::ObjWriter(const std::string& objPath, const std::string& mtlPath,
                      const InputFile& openModel, ConversionProgress& progress)
-    : progress_(progress),
-      callerThread_(std::this_thread::get_id()),
-      file_(objPath, openModel),
-      text_([this](std::string_view piece) { WritePiece(piece); }),
+    : file_(objPath, openModel),
+      text_(OutputSink(file_, progress)),
       textureNumbers_(std::make_unique<NumberTextCache>()),
       vertexTexts_(VertexLines{&text_, textureNumbers_.get()}) {
     text_.AppendLine(kObjHeader);
@@ -93,11 +92,4 @@ void ObjWriter::FinishVertices() {
     if (verticesFinished_) return;
     vertexTexts_.Finish();
     verticesFinished_ = true;
-}
-
-void ObjWriter::WritePiece(std::string_view piece) {
-    // Messages are handled on the caller's thread only; meanwhile it gets its
-    // chance after each triangle anyway.
-    if (std::this_thread::get_id() == callerThread_) progress_.ProcessMessagesWhileSaving();
-    file_.Write(piece);
 }

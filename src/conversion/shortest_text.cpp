@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "number_text.h"
+
 namespace {
 
 constexpr std::uint32_t kFractionMask = 0x007fffffu;
@@ -41,11 +43,6 @@ constexpr std::uint64_t kPowersOfTen[] = {
     0x92EFD1B8D0CF37BF, 0xB7ABC627050305AE, 0xE596B7B0C643C71A, 0x8F7E32CE7BEA5C70,
     0xB35DBF821AE4F38C,
 };
-
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // Exact for the exponents singles reach (checked for -149 to 104 and their
 // powers of ten); >> on a negative value rounds down.
@@ -154,7 +151,7 @@ Digits SignificantDigits(std::uint32_t value) {
     const std::uint64_t others =
         std::uint64_t{kPairWords[high / 100]} | std::uint64_t{kPairWords[high % 100]} << 16 |
         std::uint64_t{kPairWords[low / 100]} << 32 | std::uint64_t{kPairWords[low % 100]} << 48;
-    const std::uint64_t head = first | others << 8;  // digits 1 to 8
+    const std::uint64_t head = first | others << 8;  // the first eight
     // value > 0, so head or the ninth digit is not '0'; a word of all '0'
     // counts 64 bits.
     const int leading = std::countr_zero(head ^ kZeroChars) / 8;
@@ -168,19 +165,7 @@ std::uint64_t DigitsFrom(const Digits& digits, int index) {
     return index < 8 ? digits.first8 >> (8 * index) : 0;
 }
 
-char* WriteInteger(char* out, std::uint64_t value) {
-    char digits[20];
-    char* first = digits + sizeof digits;
-    do {
-        *--first = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    const auto size = static_cast<std::size_t>(digits + sizeof digits - first);
-    std::memcpy(out, first, size);
-    return out + size;
-}
-
-// The exact value of a whole single below 2^64.
+// The exact value of a whole single below 2^63: fixed form holds at most 14 digits.
 std::uint64_t WholeValue(std::uint32_t bits) {
     const int biasedExponent = static_cast<int>(bits >> kFractionBits);
     const std::uint64_t c = (bits & kFractionMask) | kHiddenBit;
@@ -213,7 +198,7 @@ char* WriteShortestText(char* out, float value) {
         if (e >= 0) {
             // A whole number in fixed form is written exactly, as printf's
             // "%.0f" would: 33554448, never the shorter 33554450.
-            return WriteInteger(out, WholeValue(bits));
+            return WriteIntegerText(out, static_cast<std::int64_t>(WholeValue(bits)));
         }
         // Stores of whole words may reach past the text: out has room for them.
         if (-e < n) {  // "12.5"
@@ -241,6 +226,8 @@ char* WriteShortestText(char* out, float value) {
     const int exponent = e + n - 1;
     *out++ = 'e';
     *out++ = exponent < 0 ? '-' : '+';
-    std::memcpy(out, kDigitPairs + 2 * (exponent < 0 ? -exponent : exponent), 2);
+    const std::uint16_t pair = kPairWords[exponent < 0 ? -exponent : exponent];
+    out[0] = static_cast<char>(pair);
+    out[1] = static_cast<char>(pair >> 8);
     return out + 2;
 }

@@ -12,10 +12,10 @@
 #include <vector>
 
 // Hands items to write(std::span<const Item>) on a thread of its own, in the
-// order they are added, a batch at a time, while the caller goes on. Until
-// there is a whole batch of work, on a single-core machine, and when no thread
-// can be had, write runs on the caller's thread instead. At most a few
-// batches wait, so memory stays the same however many items come.
+// order they are added, a batch at a time, while the caller goes on. For less
+// than a batch of work, on a single-core machine, and when no thread can be
+// had, write runs on the caller's thread instead, still a batch at a time. At
+// most a few batches wait, so memory stays the same however many items come.
 template <class Item, class Write>
 class BatchWorker {
 public:

@@ -35,7 +35,6 @@ private:
     // Empty when the material has no texture line.
     std::string_view TextureLine(const std::string& texName);
 
-    ConversionProgress& progress_;
     TextureNaming& textureNaming_;
     OutputFile file_;
     TextBuffer text_;

@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "conversion_progress.h"
 #include "detail/batch_worker.h"
@@ -54,10 +53,7 @@ private:
     };
 
     void FinishVertices();
-    void WritePiece(std::string_view piece);
 
-    ConversionProgress& progress_;
-    const std::thread::id callerThread_;
     OutputFile file_;
     TextBuffer text_;
     std::unique_ptr<NumberTextCache> textureNumbers_;
