@@ -15,7 +15,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +27,7 @@
 
 #include "convert_model.h"
 #include "model_generator.h"
+#include "timing.h"
 
 extern char** environ;
 
@@ -45,33 +45,6 @@ struct Work {
     const char* name;
     std::vector<fs::path> models;
 };
-
-double Seconds(std::chrono::steady_clock::duration duration) {
-    return std::chrono::duration<double>(duration).count();
-}
-
-double CpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    const auto seconds = [](const timeval& time) {
-        return double(time.tv_sec) + double(time.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Wall time, and the processor time (user and system, every thread) of this
-// process or, for who = RUSAGE_CHILDREN, of the processes it waited for.
-struct Sample {
-    double wall, cpu;
-};
-
-template <typename Action>
-Sample Time(int who, Action action) {
-    const double cpuBefore = CpuSeconds(who);
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    return {Seconds(std::chrono::steady_clock::now() - start), CpuSeconds(who) - cpuBefore};
-}
 
 void ConvertWithCore(const Work& work, const fs::path& outDir) {
     SilentProgress progress;
@@ -125,25 +98,10 @@ void CheckSameOutputs(const fs::path& coreDir, const fs::path& cliDir) {
         throw std::runtime_error("different numbers of outputs");
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-struct Series {
-    std::vector<double> wall, cpu;
-    void Add(const Sample& sample) {
-        wall.push_back(sample.wall);
-        cpu.push_back(sample.cpu);
-    }
-};
-
 void PrintTimes(const char* name, const Series& series) {
-    const auto minimum = [](const std::vector<double>& v) {
-        return *std::min_element(v.begin(), v.end());
-    };
     std::printf("  %-30s wall median %.4f min %.4f | cpu median %.4f min %.4f\n", name,
-                Median(series.wall), minimum(series.wall), Median(series.cpu), minimum(series.cpu));
+                Median(series.wall), Fastest(series.wall), Median(series.processor),
+                Fastest(series.processor));
 }
 
 void PrintRatios(const char* name, const Series& cli, const Series& base) {
@@ -152,7 +110,8 @@ void PrintRatios(const char* name, const Series& cli, const Series& base) {
         for (std::size_t i = 0; i < a.size(); ++i) r.push_back(a[i] / b[i]);
         return r;
     };
-    const std::vector<double> wall = ratios(cli.wall, base.wall), cpu = ratios(cli.cpu, base.cpu);
+    const std::vector<double> wall = ratios(cli.wall, base.wall),
+                              cpu = ratios(cli.processor, base.processor);
     std::printf("  %-30s wall median %.3f (%.3f to %.3f) | cpu median %.3f (%.3f to %.3f)\n", name,
                 Median(wall), *std::min_element(wall.begin(), wall.end()),
                 *std::max_element(wall.begin(), wall.end()), Median(cpu),
@@ -181,12 +140,12 @@ void Measure(const Work& work, const fs::path& folder, int rounds) {
         // Rotating which goes first keeps a drift of the machine's speed out of the ratios.
         for (int turn = 0; turn < 3; ++turn) {
             switch ((round + turn) % 3) {
-            case 0: core.Add(Time(RUSAGE_SELF, [&] { ConvertWithCore(work, coreDir); })); break;
+            case 0: core.Time([&] { ConvertWithCore(work, coreDir); }); break;
             case 1:
-                coreProcess.Add(
-                    Time(RUSAGE_CHILDREN, [&] { ConvertWithCoreProcess(work, coreProcessDir); }));
+                coreProcess.Time([&] { ConvertWithCoreProcess(work, coreProcessDir); },
+                                 RUSAGE_CHILDREN);
                 break;
-            default: cli.Add(Time(RUSAGE_CHILDREN, [&] { ConvertWithCli(work, cliDir); })); break;
+            default: cli.Time([&] { ConvertWithCli(work, cliDir); }, RUSAGE_CHILDREN); break;
             }
         }
     }

@@ -13,51 +13,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "convert_model.h"
 #include "model_generator.h"
+#include "timing.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// User and system time of every thread so far.
-double ProcessorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-struct Times {
-    std::vector<double> wall, processor;
-};
-
-void Time(const std::function<void()>& work, Times& times) {
-    // Each run starts with no dirty pages left to write back from the one before.
-    ::sync();
-    const double processorStart = ProcessorSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    times.wall.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    times.processor.push_back(ProcessorSeconds() - processorStart);
-}
-
-double Median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 void ReadWhole(const fs::path& path) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -119,10 +88,10 @@ int main(int argc, char** argv) {
         };
         convert();
         lossless();
-        Times convertTimes, losslessTimes;
+        Series convertTimes, losslessTimes;
         for (int i = 0; i < repetitions; ++i) {
-            Time(convert, convertTimes);
-            Time(lossless, losslessTimes);
+            convertTimes.TimeFromCleanCache(convert);
+            losslessTimes.TimeFromCleanCache(lossless);
         }
         std::printf("triangles            %u\n", triangles);
         std::printf("output               default %.1f MB, lossless %.1f MB\n",
@@ -150,10 +119,10 @@ int main(int argc, char** argv) {
     };
 
     // The two take turns, so that a drift of the machine's speed hits both alike.
-    Times convertTimes, floorTimes;
+    Series convertTimes, floorTimes;
     for (int i = 0; i < repetitions; ++i) {
-        Time(convert, convertTimes);
-        Time(floor, floorTimes);
+        convertTimes.TimeFromCleanCache(convert);
+        floorTimes.TimeFromCleanCache(floor);
     }
     const double convertSeconds = Median(convertTimes.wall), floorSeconds = Median(floorTimes.wall);
     const double peak = PeakMegabytes();
@@ -167,8 +136,7 @@ int main(int argc, char** argv) {
     std::printf("I/O floor            %.3f s (median of %d)\n", floorSeconds, repetitions);
     std::printf("ratio                %.2f (target at most 1.5); fastest runs %.2f\n",
                 convertSeconds / floorSeconds,
-                *std::min_element(convertTimes.wall.begin(), convertTimes.wall.end()) /
-                    *std::min_element(floorTimes.wall.begin(), floorTimes.wall.end()));
+                Fastest(convertTimes.wall) / Fastest(floorTimes.wall));
     std::printf("processor time       conversion %.3f s, I/O floor %.3f s (medians, all threads)\n",
                 Median(convertTimes.processor), Median(floorTimes.processor));
     std::printf("peak memory          %.1f MB (target at most 32 MB)\n", peak);

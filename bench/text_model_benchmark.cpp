@@ -4,40 +4,23 @@
 //
 // Usage: text_model_benchmark [triangles] [folder]
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "convert_model.h"
 #include "model_generator.h"
+#include "timing.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kRepetitions = 7;
-
-double Seconds(const std::function<void()>& work) {
-    // Each run starts with no dirty pages left to write back from the one before.
-    ::sync();
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 std::string FileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -77,11 +60,12 @@ int main(int argc, char** argv) {
     }
 
     // The two take turns, so that a drift of the machine's speed hits both alike.
-    std::vector<double> binaryTimes, textTimes, ratios;
+    Series binaryTimes, textTimes;
+    std::vector<double> ratios;
     for (int i = 0; i < kRepetitions; ++i) {
-        binaryTimes.push_back(Seconds(binaryRun));
-        textTimes.push_back(Seconds(textRun));
-        ratios.push_back(textTimes.back() / binaryTimes.back());
+        binaryTimes.TimeFromCleanCache(binaryRun);
+        textTimes.TimeFromCleanCache(textRun);
+        ratios.push_back(textTimes.wall.back() / binaryTimes.wall.back());
     }
 
     std::printf("triangles            %u\n", triangles);
@@ -89,8 +73,10 @@ int main(int argc, char** argv) {
                 static_cast<double>(fs::file_size(binary)) / (1 << 20));
     std::printf("text model           %.1f MB\n",
                 static_cast<double>(fs::file_size(text)) / (1 << 20));
-    std::printf("binary conversion    %.3f s (median of %d)\n", Median(binaryTimes), kRepetitions);
-    std::printf("text conversion      %.3f s (median of %d)\n", Median(textTimes), kRepetitions);
+    std::printf("binary conversion    %.3f s (median of %d)\n", Median(binaryTimes.wall),
+                kRepetitions);
+    std::printf("text conversion      %.3f s (median of %d)\n", Median(textTimes.wall),
+                kRepetitions);
     std::printf("ratio                %.2f (median of the runs' ratios; target at most 2.5)\n",
                 Median(ratios));
     fs::remove_all(folder);

@@ -10,8 +10,6 @@
 //
 // Usage: window_benchmark [triangles] [folder]
 
-#include <sys/resource.h>
-
 #include <QSettings>
 #include <QTimer>
 #include <algorithm>
@@ -25,6 +23,7 @@
 #include "main_window.h"
 #include "model_generator.h"
 #include "shell_application.h"
+#include "timing.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -56,45 +55,6 @@ public:
 
 private:
     std::string model_, obj_;
-};
-
-struct Times {
-    double wall, processor;
-};
-
-double ProcessorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-template <typename Work>
-Times Measure(Work work) {
-    const auto start = Clock::now();
-    const double processorStart = ProcessorSeconds();
-    work();
-    return {std::chrono::duration<double>(Clock::now() - start).count(),
-            ProcessorSeconds() - processorStart};
-}
-
-double Median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-double Fastest(const std::vector<double>& times) {
-    return *std::min_element(times.begin(), times.end());
-}
-
-struct Series {
-    std::vector<double> wall, processor;
-    void Add(Times times) {
-        wall.push_back(times.wall);
-        processor.push_back(times.processor);
-    }
 };
 
 }  // namespace
@@ -130,11 +90,11 @@ int main(int argc, char** argv) {
     double longestGap = 0;
     int gaps = 0, gapsOver50 = 0;
     const auto runCore = [&] {
-        core.Add(Measure([&] { ConvertModel(model, obj, mtl, 0, 100, progress); }));
+        core.Time([&] { ConvertModel(model, obj, mtl, 0, 100, progress); });
     };
     const auto runWindow = [&] {
         ticks.assign(1, Clock::now());
-        throughWindow.Add(Measure([&] { window.Button1Click(); }));
+        throughWindow.Time([&] { window.Button1Click(); });
         ticks.push_back(Clock::now());
         for (std::size_t t = 1; t < ticks.size(); ++t) {
             const double gap = std::chrono::duration<double>(ticks[t] - ticks[t - 1]).count();

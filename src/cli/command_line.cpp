@@ -10,6 +10,7 @@
 
 #include "errors.h"
 #include "file_names.h"
+#include "path_text.h"
 #include "range_text.h"
 #include "version.h"
 
@@ -79,8 +80,7 @@ CLI::Validator ExistingFolder() {
     return CLI::Validator(
         [](std::string& path) {
             std::error_code error;
-            const auto status =
-                std::filesystem::status(std::u8string(path.begin(), path.end()), error);
+            const auto status = std::filesystem::status(HostPath(path), error);
             if (error || !std::filesystem::exists(status))
                 return "Directory does not exist: " + path;
             if (!std::filesystem::is_directory(status))

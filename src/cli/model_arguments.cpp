@@ -6,6 +6,7 @@
 
 #include "file_names.h"
 #include "model_kind.h"
+#include "path_text.h"
 
 namespace fs = std::filesystem;
 
@@ -13,13 +14,6 @@ namespace {
 
 constexpr std::string_view kNoMatch = "No file matches this pattern";
 constexpr std::string_view kNoModels = "No model in this folder";
-
-std::string Utf8Name(const fs::path& path) {
-    const std::u8string name = path.filename().u8string();
-    return std::string(name.begin(), name.end());
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // Bytes of the UTF-8 sequence that starts with lead; a stray byte counts alone.
 std::size_t SequenceLength(char lead) {
@@ -54,7 +48,7 @@ std::vector<std::string> MatchingNames(const std::string& folder, std::string_vi
     std::error_code error;
     for (fs::directory_iterator it(folder.empty() ? fs::path(".") : HostPath(folder), error), end;
          !error && it != end; it.increment(error)) {
-        const std::string name = Utf8Name(it->path());
+        const std::string name = Utf8Path(it->path().filename());
         if (MatchesNamePattern(name, pattern)) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -148,7 +142,7 @@ std::vector<ModelEntry> ModelsInFolder(const std::string& folder) {
          it.increment(error)) {
         std::error_code typeError;
         if (it->is_directory(typeError)) continue;
-        const std::string name = Utf8Name(it->path());
+        const std::string name = Utf8Path(it->path().filename());
         if (MatchesNamePattern(name, "*.mod") ||
             (MatchesNamePattern(name, "*.txt") && IsTextModelFile(PathInFolder(folder, name))))
             names.push_back(name);
@@ -190,8 +184,4 @@ std::vector<ModelEntry> ExpandModelArguments(const std::vector<std::string>& arg
         }
     }
     return models;
-}
-
-fs::path HostPath(const std::string& path) {
-    return fs::path(std::u8string(path.begin(), path.end()));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +40,3 @@ bool IsTextModelFile(const std::string& path);
 
 // name inside folder, by host path rules; an empty folder is the current one.
 std::string PathInFolder(const std::string& folder, const std::string& name);
-
-// The UTF-8 path as std::filesystem takes it, on every host.
-std::filesystem::path HostPath(const std::string& path);

@@ -1,6 +1,5 @@
 #include "model_batch.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -14,6 +13,7 @@
 #include "file_system.h"
 #include "model_arguments.h"
 #include "number_text.h"
+#include "path_text.h"
 #include "texture_library.h"
 #include "texture_naming.h"
 
@@ -34,12 +34,6 @@ public:
 bool Exists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::symlink_status(HostPath(path), error));
-}
-
-std::string AsciiLower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return text;
 }
 
 // The OBJ paths given out in this run, with the model each belongs to.

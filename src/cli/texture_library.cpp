@@ -4,27 +4,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "path_text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::string_view kImageExtensions[] = {".png", ".tga", ".bmp", ".jpg", ".jpeg", ".dds"};
-
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return lower;
-}
-
-fs::path HostPath(std::string_view utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 // The name's part after its last separator of any system: a texture name
 // never leads out of the folder it is looked up in or copied to.
@@ -50,7 +36,7 @@ TextureLibrary::TextureLibrary(const std::string& folder, bool force) : force_(f
          !error && it != end; it.increment(error)) {
         std::error_code statusError;
         if (!it->is_regular_file(statusError)) continue;
-        const std::string name = Utf8(it->path().filename());
+        const std::string name = Utf8Path(it->path().filename());
         images_[AsciiLower(SplitExtension(name).first)].push_back(it->path());
     }
     for (auto& [base, paths] : images_) std::sort(paths.begin(), paths.end());
@@ -65,7 +51,7 @@ std::optional<fs::path> TextureLibrary::Find(std::string_view texName) const {
     preferred.insert(preferred.end(), std::begin(kImageExtensions), std::end(kImageExtensions));
     for (const std::string& extension : preferred)
         for (const fs::path& image : candidates->second)
-            if (AsciiLower(Utf8(image.extension())) == extension) return image;
+            if (AsciiLower(Utf8Path(image.extension())) == extension) return image;
     return std::nullopt;
 }
 
@@ -84,9 +70,9 @@ void TextureLibrary::CopyBeside(const fs::path& image, const std::string& objPat
         fs::copy_file(image, target, error);
         if (error) {
             std::string message = "Cannot copy \"";
-            message += Utf8(image);
+            message += Utf8Path(image);
             message += "\" to \"";
-            message += Utf8(target);
+            message += Utf8Path(target);
             message += "\": ";
             message += error.message();
             throw std::runtime_error(message);
@@ -104,7 +90,7 @@ std::optional<std::string> LibraryTextureNaming::TextureFileName(const std::stri
     std::optional<std::string> name;
     if (const std::optional<fs::path> image = library_.Find(texName)) {
         found_.push_back(*image);
-        name = Utf8(image->filename());
+        name = Utf8Path(image->filename());
     } else {
         missing_.push_back(texName);
         name = TextureNameWithExtension(texName, fallbackExtension_);

@@ -166,6 +166,17 @@ QString DraggedFile(const QMimeData* data) {
     return QFileInfo(path).isDir() ? QString() : path;
 }
 
+// The file is only read: a drag is taken as a copy, never as a move after
+// which the program it came from would delete the file. Accepts the drag and
+// returns its file when it carries one and may be a copy; "" otherwise.
+QString AcceptFileAsCopy(QDropEvent* event) {
+    const QString path = DraggedFile(event->mimeData());
+    if (!(event->possibleActions() & Qt::CopyAction) || path.isEmpty()) return {};
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return path;
+}
+
 // Runs its action when the scope is left, also by an exception.
 template <typename Action>
 class AtScopeExit {
@@ -359,20 +370,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// The file is only read: a drop is always a copy, never a move after which
-// the program it came from would delete it.
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!(event->possibleActions() & Qt::CopyAction) || DraggedFile(event->mimeData()).isEmpty())
-        return;
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { AcceptFileAsCopy(event); }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    const QString path = DraggedFile(event->mimeData());
-    if (!(event->possibleActions() & Qt::CopyAction) || path.isEmpty()) return;
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    const QString path = AcceptFileAsCopy(event);
+    if (path.isEmpty()) return;
     // The command runs once the drop is over, so that the program the file
     // came from is not kept waiting through the dialog and the conversion.
     const std::string modelPath = QDir::toNativeSeparators(path).toStdString();
