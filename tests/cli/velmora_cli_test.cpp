@@ -640,11 +640,7 @@ TEST_F(CliTest, TextureExtensionNamesTheTextures) {
         std::vector<std::string> args{"-f", "-q", "ant.mod"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         ASSERT_EQ(Run(args).exitStatus, 0);
-        std::vector<std::string> lines;
-        const std::string mtl = Text("ant.mtl");
-        for (auto at = mtl.find("map_Kd"); at != std::string::npos; at = mtl.find("map_Kd", at + 1))
-            lines.push_back(mtl.substr(at, mtl.find("\r\n", at) - at));
-        EXPECT_EQ(lines, c.lines) << (c.args.empty() ? "" : c.args[1]);
+        EXPECT_EQ(TextureLines(Text("ant.mtl")), c.lines) << (c.args.empty() ? "" : c.args[1]);
     }
 }
 
@@ -671,13 +667,10 @@ TEST_F(CliTest, TexturesAreFoundCopiedAndNamed) {
     EXPECT_EQ(run.err,
               "velmora-cli: ant.mod: texture \"lost.bmp\" not found in tex\n"
               "velmora-cli: ant.mod: texture \"../lost.bmp\" not found in tex\n");
-    const std::string mtl = Text("out/ant.mtl");
-    std::vector<std::string> lines;
-    for (auto at = mtl.find("map_Kd"); at != std::string::npos; at = mtl.find("map_Kd", at + 1))
-        lines.push_back(mtl.substr(at, mtl.find("\r\n", at) - at));
-    EXPECT_THAT(lines, ElementsAre("map_Kd ./textures/Tank.png", "map_Kd ./textures/lost.png",
-                                   "map_Kd ./textures/ant.PNG", "map_Kd ./textures/../lost.png",
-                                   "map_Kd ./textures/tank.tga"));
+    EXPECT_THAT(TextureLines(Text("out/ant.mtl")),
+                ElementsAre("map_Kd ./textures/Tank.png", "map_Kd ./textures/lost.png",
+                            "map_Kd ./textures/ant.PNG", "map_Kd ./textures/../lost.png",
+                            "map_Kd ./textures/tank.tga"));
     EXPECT_THAT(Files(),
                 ElementsAre("ant.mod", "out/ant.mtl", "out/ant.obj", "out/textures/Tank.png",
                             "out/textures/ant.PNG", "out/textures/tank.tga", "tex/ant.PNG",

@@ -10,6 +10,7 @@
 
 #include "convert_model.h"
 #include "errors.h"
+#include "expected_text.h"
 #include "model_image.h"
 #include "text_model.h"
 
@@ -136,12 +137,9 @@ TEST_F(ConvertTextModelTest, TextureNamingWritesTheTextureLines) {
     ConvertModel((folder / "ant.txt").string(), obj.string(), mtl.string(), 0, 100, progress,
                  naming);
     const std::string text = ReadFileText(mtl);
-    std::vector<std::string> lines;
-    for (auto at = text.find("map_Kd"); at != std::string::npos; at = text.find("map_Kd", at + 1))
-        lines.push_back(text.substr(at, text.find("\r\n", at) - at));
-    EXPECT_THAT(lines, ElementsAre("map_Kd ./textures/[tex.bmp]",
-                                   "map_Kd ./textures/[a long name with blanks.png]",
-                                   "map_Kd ./textures/[tex.bmp]"));
+    EXPECT_THAT(TextureLines(text), ElementsAre("map_Kd ./textures/[tex.bmp]",
+                                                "map_Kd ./textures/[a long name with blanks.png]",
+                                                "map_Kd ./textures/[tex.bmp]"));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 4 * 5 - 1);  // no line for "none"
 
     ExtensionTextureNaming png("png"), keep("");

@@ -19,6 +19,7 @@
 
 #include "convert_model.h"
 #include "errors.h"
+#include "expected_text.h"
 #include "model_image.h"
 #include "text_model.h"
 
@@ -30,12 +31,6 @@ namespace {
 
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-std::string Lines(std::initializer_list<const char*> lines) {
-    std::string text;
-    for (const char* line : lines) text.append(line).append("\r\n");
-    return text;
-}
 
 class LosslessTest : public testing::Test {
 protected:

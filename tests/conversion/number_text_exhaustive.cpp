@@ -1,18 +1,15 @@
 // Compares FloatToObjStr with an independent exact reference for every one of
 // the 2^32 singles.
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "errors.h"
 #include "model_image.h"
 #include "number_text.h"
+#include "parallel_sweep.h"
 #include "reference_number_text.h"
 
 namespace {
@@ -71,23 +68,10 @@ std::uint64_t CheckMagnitudes(std::uint32_t begin, std::uint32_t end) {
 }  // namespace
 
 int main() {
-    const auto start = std::chrono::steady_clock::now();
     reference::powers();
-    const unsigned threadCount = std::max(1u, std::thread::hardware_concurrency());
-    constexpr std::uint64_t kMagnitudes = std::uint64_t{1} << 31;
-    constexpr std::uint32_t kSlice = 1u << 20;
-    std::atomic<std::uint64_t> next{0}, mismatches{0};
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < threadCount; ++t)
-        threads.emplace_back([&] {
-            for (std::uint64_t begin; (begin = next.fetch_add(kSlice)) < kMagnitudes;)
-                mismatches += CheckMagnitudes(static_cast<std::uint32_t>(begin),
-                                              static_cast<std::uint32_t>(begin + kSlice));
-        });
-    for (auto& thread : threads) thread.join();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%llu mismatches of 4294967296 inputs, %.0f s on %u threads\n",
-                static_cast<unsigned long long>(mismatches.load()), seconds, threadCount);
-    return mismatches == 0 ? 0 : 1;
+    return SweepInParallel(std::uint64_t{1} << 31, "4294967296 inputs",
+                           [](std::uint64_t begin, std::uint64_t end) {
+                               return CheckMagnitudes(static_cast<std::uint32_t>(begin),
+                                                      static_cast<std::uint32_t>(end));
+                           });
 }

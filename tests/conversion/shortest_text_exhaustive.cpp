@@ -1,15 +1,12 @@
 // Compares WriteShortestText with std::to_chars for every finite single.
 
-#include <atomic>
 #include <charconv>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <thread>
-#include <vector>
 
 #include "model_image.h"
+#include "parallel_sweep.h"
 #include "shortest_text.h"
 
 namespace {
@@ -37,21 +34,5 @@ std::uint64_t CheckPatterns(std::uint64_t begin, std::uint64_t end) {
 }  // namespace
 
 int main() {
-    const auto start = std::chrono::steady_clock::now();
-    const unsigned threadCount = std::max(1u, std::thread::hardware_concurrency());
-    constexpr std::uint64_t kPatterns = std::uint64_t{1} << 32;
-    constexpr std::uint64_t kSlice = 1u << 20;
-    std::atomic<std::uint64_t> next{0}, mismatches{0};
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < threadCount; ++t)
-        threads.emplace_back([&] {
-            for (std::uint64_t begin; (begin = next.fetch_add(kSlice)) < kPatterns;)
-                mismatches += CheckPatterns(begin, begin + kSlice);
-        });
-    for (auto& thread : threads) thread.join();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%llu mismatches of 4278190080 finite inputs, %.0f s on %u threads\n",
-                static_cast<unsigned long long>(mismatches.load()), seconds, threadCount);
-    return mismatches == 0 ? 0 : 1;
+    return SweepInParallel(std::uint64_t{1} << 32, "4278190080 finite inputs", CheckPatterns);
 }

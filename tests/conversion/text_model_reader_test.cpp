@@ -201,15 +201,14 @@ TEST_F(TextModelReaderTest, Version3MeshesFollowInFileOrder) {
 }
 
 TEST_F(TextModelReaderTest, BrokenModelsFailNamingTheLine) {
-    // Each case changes the first occurrence of a text in a model of one
-    // triangle.
+    // Each case changes the first occurrence of a text in a model of one triangle.
     const struct {
         int version;
         std::string_view from, to, message;
     } cases[] = {
         // 1 first line, 2 blank, 3 ### HEAD, 4 version, 5 total_triangles,
-        // 6 ### TRIANGLES, 7-9 p1-p3, 10 mat, 11 tex1, 12 tex2, 13 var_tex2, 14
-        // state
+        // 6 ### TRIANGLES, 7-9 p1-p3, 10 mat, 11 tex1, 12 tex2, 13 var_tex2,
+        // 14 state
         {2, "### HEAD", "### HEADER", "Line 3: \"### HEAD\" expected"},
         {2, "version 2", "version 4", "Line 4: version 1, 2 or 3 expected"},
         {2, "version 2", "version 0", "Line 4: version 1, 2 or 3 expected"},
@@ -248,8 +247,8 @@ TEST_F(TextModelReaderTest, BrokenModelsFailNamingTheLine) {
         {1, "state 0", "trans_mode 0", "Line 16: \"state\" expected"},
         // Version 3: 10 total_meshes, 11 ### MESH, 12 mesh, 13 position,
         // 14 rotation, 15 scale, 16 parent, 17 total_triangles,
-        // 18 ### MESH TRIANGLES, 19-25 as 7-13 above, 26 trans_mode, 27 mark, 28
-        // dbl_side
+        // 18 ### MESH TRIANGLES, 19-25 as 7-13 above, 26 trans_mode, 27 mark,
+        // 28 dbl_side
         {3, "total_meshes 1", "# total_meshes 1", "Line 11: \"total_meshes\" expected"},
         {3, "total_meshes 1", "total_meshes 2",
          "Line 29: \"### MESH\" expected, but the file ends"},

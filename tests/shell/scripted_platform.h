@@ -26,8 +26,8 @@ public:
     std::vector<FileDialogRequest> requests;
     std::vector<Box> boxes;
     std::deque<bool> replies;  // to Yes/No questions, true for Yes
-    std::vector<std::string>
-        log;  // "dialog <title>", "box <text>", "error <text>", "question <text>", "terminate"
+    // "dialog <title>", "box <text>", "error <text>", "question <text>", "terminate"
+    std::vector<std::string> log;
     QLocale locale = QLocale::c();
     std::function<void()> whileBoxOpen;  // runs while a box is shown, before OK
     std::function<void()> onTerminate;

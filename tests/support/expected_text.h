@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "windows_headers.h"
 
@@ -25,6 +26,15 @@ inline int FaceCount(std::string_view objText) {
          at = objText.find("\nf ", at + 1))
         ++faces;
     return faces;
+}
+
+// The map_Kd lines of an MTL file's text, in order, without their line ends.
+inline std::vector<std::string> TextureLines(std::string_view mtlText) {
+    std::vector<std::string> lines;
+    for (auto at = mtlText.find("map_Kd"); at != std::string_view::npos;
+         at = mtlText.find("map_Kd", at + 1))
+        lines.emplace_back(mtlText.substr(at, mtlText.find("\r\n", at) - at));
+    return lines;
 }
 
 #ifdef _WIN32
