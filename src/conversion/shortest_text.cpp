@@ -65,6 +65,34 @@ struct Decimal {
     int exponent;          // the value is digits * 10^exponent
 };
 
+// Powers of ten that fit, with a 24-bit significand, in 64 bits.
+constexpr std::uint64_t kSmallPowersOfTen[] = {1,         10,         100,         1000,
+                                               10000,     100000,     1000000,     10000000,
+                                               100000000, 1000000000, 10000000000, 100000000000};
+
+// The usual case of a few decimals, found with one product: where singles lie
+// 2^q apart (q from kFewDecimalsLowestQ to -1), with d = floor(-q log10 2)
+// decimals they are closer together than 10^-d, so a single's rounding
+// interval holds at most one multiple of 10^-d, and every shorter decimal
+// near it is such a multiple too. When c * 10^d * 2^q, exact in 64 bits, lies
+// that close to a whole number r, r * 10^-d is the shortest decimal (its
+// trailing zeros go later). A decimal that short never lies on an end of the
+// interval (the ends need 1 - q decimals).
+constexpr int kFewDecimalsLowestQ = -36;  // c * 10^d < 2^(24 - q) stays below 2^60
+bool FewDecimals(std::uint32_t c, int q, Decimal& decimal) {
+    const int d = FloorLog10Pow2(-q);
+    const std::uint64_t powerOfTen = kSmallPowersOfTen[d];
+    const std::uint64_t scaled = std::uint64_t{c} * powerOfTen;  // the value * 10^d * 2^-q
+    const int shift = -q;
+    const std::uint64_t r = (scaled + (std::uint64_t{1} << (shift - 1))) >> shift;
+    const std::uint64_t back = r << shift;
+    const std::uint64_t distance = back > scaled ? back - scaled : scaled - back;
+    // Inside: closer than half the gap between singles, 2^(q-1) * 10^d scaled.
+    if (2 * distance >= powerOfTen) return false;
+    decimal = {static_cast<std::uint32_t>(r), -d};
+    return true;
+}
+
 // The shortest decimal in the rounding interval of a positive finite single,
 // the nearest to it among those (even digits on a tie), as Giulietti's
 // Schubfach finds it: the interval's ends and the value, scaled by a power
@@ -79,6 +107,10 @@ Decimal ShortestDecimal(std::uint32_t bits) {
         q = biasedExponent - kExponentOffset;
         // Whole numbers below 2^24 are their own shortest text.
         if (q <= 0 && q > -24 && (c & ((std::uint32_t{1} << -q) - 1)) == 0) return {c >> -q, 0};
+        // At a power of two the interval is lopsided: left to the full search.
+        Decimal decimal;
+        if (q < 0 && q >= kFewDecimalsLowestQ && fraction != 0 && FewDecimals(c, q, decimal))
+            return decimal;
     }
 
     const bool even = c % 2 == 0;
