@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "detail/batch_worker.h"
+#include "detail/digit_words.h"
 #include "detail/line_writing.h"
 #include "detail/obj_writer.h"
 #include "detail/output_sink.h"
@@ -239,11 +240,11 @@ struct FaceText {
         out = WriteKeyword(out, "f");
         for (int corner = 0; corner < 3; ++corner) {
             *out++ = ' ';
-            out = WriteIntegerText(out, face.indices[corner][0]);
+            out = WriteIndexText(out, face.indices[corner][0]);
             *out++ = '/';
-            out = WriteIntegerText(out, face.indices[corner][1]);
+            out = WriteIndexText(out, face.indices[corner][1]);
             *out++ = '/';
-            out = WriteIntegerText(out, normalIndices[corner]);
+            out = WriteIndexText(out, normalIndices[corner]);
         }
         obj->Commit(WriteLineEnd(out));
     }

@@ -1,11 +1,10 @@
 #include "shortest_text.h"
 
-#include <array>
 #include <bit>
 #include <cassert>
 #include <cstdint>
-#include <cstring>
 
+#include "detail/digit_words.h"
 #include "number_text.h"
 
 namespace {
@@ -146,27 +145,6 @@ Decimal ShortestDecimal(std::uint32_t bits) {
     return {s + (roundUp ? 1 : 0), k};
 }
 
-// Up to eight chars held in a word, the first in its lowest byte: digits
-// are moved and cut by shifts in a register, and stored once, never read
-// back from memory (a narrow store read back wide stalls the processor).
-constexpr std::uint64_t kZeroChars = 0x3030303030303030u;
-
-// "00" to "99" as such words.
-constexpr auto kPairWords = [] {
-    std::array<std::uint16_t, 100> words{};
-    for (int i = 0; i < 100; ++i)
-        words[i] = static_cast<std::uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
-    return words;
-}();
-
-void StoreChars(char* out, std::uint64_t chars) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out, &chars, 8);
-    } else {
-        for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(chars >> (8 * i));
-    }
-}
-
 // The digits of a value below 10^9 without the zeros around them.
 struct Digits {
     std::uint64_t first8;  // the first eight (fewer when count is smaller)
@@ -176,13 +154,9 @@ struct Digits {
 };
 
 Digits SignificantDigits(std::uint32_t value) {
-    const std::uint32_t rest = value % 100000000;
-    const std::uint32_t high = rest / 10000, low = rest % 10000;
     // The nine digits with leading zeros: the first, then the other eight.
     const std::uint64_t first = '0' + value / 100000000;
-    const std::uint64_t others =
-        std::uint64_t{kPairWords[high / 100]} | std::uint64_t{kPairWords[high % 100]} << 16 |
-        std::uint64_t{kPairWords[low / 100]} << 32 | std::uint64_t{kPairWords[low % 100]} << 48;
+    const std::uint64_t others = EightDigits(value % 100000000);
     const std::uint64_t head = first | others << 8;  // the first eight
     // value > 0, so head or the ninth digit is not '0'; a word of all '0'
     // counts 64 bits.
