@@ -4,7 +4,8 @@
 // its name and the folder after. Also reports the process's peak memory.
 //
 // With "lossless" after them, times the lossless output against the default
-// one instead, and the peak memory is the lossless output's.
+// one instead, on two models: a mesh shaped like the game's, whose triangles
+// share their corners, and the worst case, every corner's values at random.
 //
 // Usage: convert_benchmark [triangles] [folder] [repetitions] [lossless]
 
@@ -65,6 +66,39 @@ double PeakMegabytes() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// Converts model with the default output and with the lossless one, taking
+// turns, and prints both medians, their ratio and the peak memory so far.
+void TimeLossless(const fs::path& folder, const fs::path& model, const char* kind,
+                  int repetitions) {
+    const fs::path obj = folder / "default.obj", mtl = folder / "default.mtl";
+    const fs::path losslessObj = folder / "lossless.obj", losslessMtl = folder / "lossless.mtl";
+    SilentProgress progress;
+    const auto convert = [&] { ConvertModel(model, obj, mtl, 0, 100, progress); };
+    const auto lossless = [&] {
+        ExtensionTextureNaming naming;
+        ConvertModel(model, losslessObj, losslessMtl, 0, 100, progress, naming, {.lossless = true});
+    };
+    convert();
+    lossless();
+    Series convertTimes, losslessTimes;
+    for (int i = 0; i < repetitions; ++i) {
+        convertTimes.TimeFromCleanCache(convert);
+        losslessTimes.TimeFromCleanCache(lossless);
+    }
+    std::printf("model                %s\n", kind);
+    std::printf(
+        "output               default %.1f MB, lossless %.1f MB\n",
+        static_cast<double>(fs::file_size(obj) + fs::file_size(mtl)) / (1 << 20),
+        static_cast<double>(fs::file_size(losslessObj) + fs::file_size(losslessMtl)) / (1 << 20));
+    std::printf("default output       %.3f s (median of %d)\n", Median(convertTimes.wall),
+                repetitions);
+    std::printf("lossless output      %.3f s (median of %d)\n", Median(losslessTimes.wall),
+                repetitions);
+    std::printf("ratio                %.2f (target at most 1.5)\n",
+                Median(losslessTimes.wall) / Median(convertTimes.wall));
+    std::printf("peak memory          %.1f MB\n\n", PeakMegabytes());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,39 +109,20 @@ int main(int argc, char** argv) {
     const int repetitions = argc > 3 ? std::atoi(argv[3]) : 7;
     fs::create_directories(folder);
     const fs::path model = folder / "big.mod", obj = folder / "big.obj", mtl = folder / "big.mtl";
-    WriteSyntheticModel(model.string(), triangles, 1);
-
-    SilentProgress progress;
-    const auto convert = [&] { ConvertModel(model, obj, mtl, 0, 100, progress); };
     if (argc > 4 && std::string(argv[4]) == "lossless") {
-        const fs::path losslessObj = folder / "lossless.obj", losslessMtl = folder / "lossless.mtl";
-        const auto lossless = [&] {
-            ExtensionTextureNaming naming;
-            ConvertModel(model, losslessObj, losslessMtl, 0, 100, progress, naming,
-                         {.lossless = true});
-        };
-        convert();
-        lossless();
-        Series convertTimes, losslessTimes;
-        for (int i = 0; i < repetitions; ++i) {
-            convertTimes.TimeFromCleanCache(convert);
-            losslessTimes.TimeFromCleanCache(lossless);
-        }
-        std::printf("triangles            %u\n", triangles);
-        std::printf("output               default %.1f MB, lossless %.1f MB\n",
-                    static_cast<double>(fs::file_size(obj) + fs::file_size(mtl)) / (1 << 20),
-                    static_cast<double>(fs::file_size(losslessObj) + fs::file_size(losslessMtl)) /
-                        (1 << 20));
-        std::printf("default output       %.3f s (median of %d)\n", Median(convertTimes.wall),
-                    repetitions);
-        std::printf("lossless output      %.3f s (median of %d)\n", Median(losslessTimes.wall),
-                    repetitions);
-        std::printf("ratio                %.2f (target at most 1.5)\n",
-                    Median(losslessTimes.wall) / Median(convertTimes.wall));
-        std::printf("peak memory          %.1f MB\n", PeakMegabytes());
+        // A model shaped like the game's first, then the worst case: every
+        // corner's values at random, so nothing is shared. The peak memory
+        // only grows, and the second model needs more.
+        WriteMeshModel(model.string(), triangles, 1);
+        TimeLossless(folder, model, "a mesh like the game's", repetitions);
+        WriteSyntheticModel(model.string(), triangles, 1);
+        TimeLossless(folder, model, "values at random, nothing shared (worst case)", repetitions);
         fs::remove_all(folder);
         return 0;
     }
+    WriteSyntheticModel(model.string(), triangles, 1);
+    SilentProgress progress;
+    const auto convert = [&] { ConvertModel(model, obj, mtl, 0, 100, progress); };
     convert();  // warm-up; also tells the output size
     const auto objSize = fs::file_size(obj), mtlSize = fs::file_size(mtl);
     const auto floor = [&] {

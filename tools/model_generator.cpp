@@ -79,6 +79,51 @@ void EncodeTriangle(const SyntheticTriangle& t, unsigned char* r) {
     PutFloat(r + 212, RangeValue(t));
 }
 
+// A wavy surface y = h(x, z) over a grid of quads, each cut into two
+// triangles; every corner's values depend on its grid point alone.
+class MeshSurface {
+public:
+    explicit MeshSurface(std::mt19937_64& random) {
+        std::uniform_real_distribution<double> phase(0, 6.28), frequency(0.01, 0.03);
+        phaseX_ = phase(random);
+        phaseZ_ = phase(random);
+        frequencyX_ = frequency(random);
+        frequencyZ_ = frequency(random);
+    }
+
+    // Grid point (i, j)'s position, unit normal and texture coordinates.
+    void Corner(std::uint32_t i, std::uint32_t j, float (&xyz)[3], float (&normal)[3],
+                float (&uv)[2]) const {
+        const double x = kStep * i - 25.6, z = kStep * j - 25.6;
+        const double sx = std::sin(frequencyX_ * i + phaseX_),
+                     cx = std::cos(frequencyX_ * i + phaseX_);
+        const double sz = std::sin(frequencyZ_ * j + phaseZ_),
+                     cz = std::cos(frequencyZ_ * j + phaseZ_);
+        const double y = kHeight * sx * cz;
+        // The slopes of h along x and z, per metre.
+        const double dx = kHeight * frequencyX_ / kStep * cx * cz;
+        const double dz = -kHeight * frequencyZ_ / kStep * sx * sz;
+        const double length = std::sqrt(dx * dx + 1 + dz * dz);
+        const auto round = [](double value, double step) {
+            return static_cast<float>(std::round(value * step) / step);
+        };
+        xyz[0] = round(x, 1000);
+        xyz[1] = round(y, 1000);
+        xyz[2] = round(z, 1000);
+        normal[0] = round(-dx / length, 10000);
+        normal[1] = round(1 / length, 10000);
+        normal[2] = round(-dz / length, 10000);
+        uv[0] = round(i % kColumns / double(kColumns), 4096);
+        uv[1] = round(j % kColumns / double(kColumns), 4096);
+    }
+
+    static constexpr std::uint32_t kColumns = 1024;  // quads in a row of the grid
+
+private:
+    static constexpr double kStep = 0.05, kHeight = 2.5;
+    double phaseX_, phaseZ_, frequencyX_, frequencyZ_;
+};
+
 // The shortest text that reads back as the same single.
 void AppendNumber(std::string& text, float value) {
     char number[32];
@@ -135,6 +180,41 @@ void WriteSyntheticModel(const std::string& path, std::uint32_t triangleCount, s
         out.write(reinterpret_cast<const char*>(records.data()),
                   std::streamsize(batch * kTriangleSize));
         done += batch;
+    }
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void WriteMeshModel(const std::string& path, std::uint32_t triangleCount, std::uint64_t seed) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + path);
+    std::mt19937_64 random(seed);
+    const MeshSurface surface(random);
+
+    std::vector<unsigned char> header(kHeaderSize, 0);
+    PutU32(&header[0], 1);
+    PutU32(&header[8], triangleCount);
+    out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+
+    // Quad q's corners in the order of its two triangles: a b c, a c d.
+    constexpr std::uint32_t kCorners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+    constexpr std::uint32_t kTrianglesPerMaterial = 32;
+    std::vector<unsigned char> record(kTriangleSize);
+    SyntheticTriangle t{};
+    for (std::uint32_t n = 0; n < triangleCount; ++n) {
+        if (n % kTrianglesPerMaterial == 0) {
+            t.shade = kShades[random() % kShades.size()];
+            t.texture = kTextures[random() % kTextures.size()];
+            t.range = random() % kRanges.size();
+        }
+        const std::uint32_t quad = n / 2, i = quad % MeshSurface::kColumns,
+                            j = quad / MeshSurface::kColumns;
+        for (int v = 0; v < 3; ++v) {
+            const auto& corner = kCorners[3 * (n % 2) + v];
+            surface.Corner(i + corner[0], j + corner[1], t.xyz[v], t.normal[v], t.uv[v]);
+        }
+        std::fill(record.begin(), record.end(), 0);
+        EncodeTriangle(t, record.data());
+        out.write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));
     }
     if (!out) throw std::runtime_error("cannot write " + path);
 }

@@ -9,6 +9,13 @@
 // The same seed gives the same bytes. Streams, so memory stays small.
 void WriteSyntheticModel(const std::string& path, std::uint32_t triangleCount, std::uint64_t seed);
 
+// A model shaped like the game's: a rolling surface of triangles in pairs
+// over a grid, so that neighbouring triangles share their corners' positions,
+// normals and texture coordinates (about half a distinct position per
+// triangle, as in the game's own models), with the material changing every
+// 32 triangles. The same seed gives the same bytes.
+void WriteMeshModel(const std::string& path, std::uint32_t triangleCount, std::uint64_t seed);
+
 // The same triangles (for the same seed) as a version-1 text model, each
 // number as the shortest text that reads back as the same single.
 void WriteSyntheticTextModel(const std::string& path, std::uint32_t triangleCount,

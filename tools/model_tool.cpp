@@ -1,5 +1,6 @@
 // Makes and converts models for the memory checks, and reports peak memory.
-// Usage: model_tool generate MODEL TRIANGLES
+// Usage: model_tool generate MODEL TRIANGLES   (values at random: every corner its own)
+//        model_tool mesh MODEL TRIANGLES       (a surface whose triangles share corners)
 //        model_tool convert MODEL OBJ MTL      (prints "converted N peak_kib K")
 
 #include <sys/resource.h>
@@ -20,6 +21,11 @@ int main(int argc, char** argv) {
                                 static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)), 1);
             return 0;
         }
+        if (command == "mesh" && argc == 4) {
+            WriteMeshModel(argv[2], static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)),
+                           1);
+            return 0;
+        }
         if (command == "convert" && argc == 5) {
             SilentProgress progress;
             const std::uint32_t converted =
@@ -36,6 +42,7 @@ int main(int argc, char** argv) {
         std::printf("peak_kib %ld\n", usage.ru_maxrss);
         return 1;
     }
-    std::fprintf(stderr, "usage: model_tool generate MODEL TRIANGLES | convert MODEL OBJ MTL\n");
+    std::fprintf(stderr,
+                 "usage: model_tool generate|mesh MODEL TRIANGLES | convert MODEL OBJ MTL\n");
     return 2;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "detail/batch_worker.h"
+#include "detail/digit_words.h"
 #include "detail/line_writing.h"
 #include "detail/obj_writer.h"
 #include "detail/output_sink.h"
@@ -63,10 +65,22 @@ struct LineKey {
 // prefetch a triangle's slots before they look them up.
 class LineIndex {
 public:
-    // Brings key's first slot towards the cache.
-    void Prefetch(const LineKey& key) const {
+    // The top bits of splitmix64's finaliser, which every bit of the key
+    // reaches; computed once per key, for Prefetch and Find.
+    static std::uint32_t Tag(const LineKey& key) {
+        std::uint64_t h =
+            (std::uint64_t{key.a} | std::uint64_t{key.b} << 32) ^ key.c * 0x9E3779B97F4A7C15u;
+        h ^= h >> 30;
+        h *= 0xBF58476D1CE4E5B9u;
+        h ^= h >> 27;
+        h *= 0x94D049BB133111EBu;
+        return static_cast<std::uint32_t>((h ^ h >> 31) >> 32);
+    }
+
+    // Brings the first slot of the key with this tag towards the cache.
+    void Prefetch(std::uint32_t tag) const {
         if (capacity_ == 0) return;
-        const Slot* slot = &slots_[Home(Tag(key))];
+        const Slot* slot = &slots_[Home(tag)];
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
         // GCC drops a __builtin_prefetch whose function it finds free of side effects.
         asm volatile("prefetcht0 %0" : : "m"(*slot));
@@ -78,9 +92,8 @@ public:
     }
 
     // key's index; added tells whether the line is new.
-    std::uint32_t Find(const LineKey& key, bool& added) {
+    std::uint32_t Find(const LineKey& key, std::uint32_t tag, bool& added) {
         if (2 * (keys_.size() + 1) > capacity_) Grow();
-        const std::uint32_t tag = Tag(key);
         const std::size_t mask = capacity_ - 1;
         for (std::size_t i = Home(tag);; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
@@ -103,17 +116,6 @@ private:
         std::uint32_t index = 0;  // 0: empty
     };
     static constexpr int kFirstCapacityBits = 10;
-
-    // The top bits of splitmix64's finaliser, which every bit of the key reaches.
-    static std::uint32_t Tag(const LineKey& key) {
-        std::uint64_t h =
-            (std::uint64_t{key.a} | std::uint64_t{key.b} << 32) ^ key.c * 0x9E3779B97F4A7C15u;
-        h ^= h >> 30;
-        h *= 0xBF58476D1CE4E5B9u;
-        h ^= h >> 27;
-        h *= 0x94D049BB133111EBu;
-        return static_cast<std::uint32_t>((h ^ h >> 31) >> 32);
-    }
 
     std::size_t Home(std::uint32_t tag) const { return tag >> (32 - capacityBits_); }
 
@@ -198,24 +200,33 @@ struct FaceText {
     LineIndex* normals;  // used on the text thread alone
 
     void operator()(std::span<const FaceLines> faces) const {
-        // The normals' slots are brought towards the cache a few faces ahead.
-        constexpr std::size_t kAhead = 4;
-        for (std::size_t i = 0; i < std::min(kAhead, faces.size()); ++i) PrefetchNormals(faces[i]);
+        // The normals' slots are brought towards the cache a few faces ahead;
+        // their tags wait in a ring until the face is written.
+        constexpr std::size_t kAhead = 4, kRing = 8;
+        static_assert(kRing > kAhead);
+        std::uint32_t tags[kRing][3];
+        for (std::size_t i = 0; i < std::min(kAhead, faces.size()); ++i)
+            PrefetchNormals(faces[i], tags[i % kRing]);
         for (std::size_t i = 0; i < faces.size(); ++i) {
-            if (i + kAhead < faces.size()) PrefetchNormals(faces[i + kAhead]);
-            Write(faces[i]);
+            if (i + kAhead < faces.size())
+                PrefetchNormals(faces[i + kAhead], tags[(i + kAhead) % kRing]);
+            Write(faces[i], tags[i % kRing]);
         }
     }
 
-    void PrefetchNormals(const FaceLines& face) const {
-        for (const auto& keys : face.keys) normals->Prefetch(keys[2]);
+    void PrefetchNormals(const FaceLines& face, std::uint32_t (&tags)[3]) const {
+        for (int corner = 0; corner < 3; ++corner) {
+            tags[corner] = LineIndex::Tag(face.keys[corner][2]);
+            normals->Prefetch(tags[corner]);
+        }
     }
 
-    void Write(const FaceLines& face) const {
+    void Write(const FaceLines& face, const std::uint32_t (&normalTags)[3]) const {
         std::uint32_t normalIndices[3];
         bool newNormals[3];
         for (int corner = 0; corner < 3; ++corner)
-            normalIndices[corner] = normals->Find(face.keys[corner][2], newNormals[corner]);
+            normalIndices[corner] =
+                normals->Find(face.keys[corner][2], normalTags[corner], newNormals[corner]);
 
         char* out = obj->Reserve(kFaceLinesRoom);
         for (int corner = 0; corner < 3; ++corner) {
@@ -229,11 +240,11 @@ struct FaceText {
         out = WriteKeyword(out, "f");
         for (int corner = 0; corner < 3; ++corner) {
             *out++ = ' ';
-            out = WriteIntegerText(out, face.indices[corner][0]);
+            out = WriteIndexText(out, face.indices[corner][0]);
             *out++ = '/';
-            out = WriteIntegerText(out, face.indices[corner][1]);
+            out = WriteIndexText(out, face.indices[corner][1]);
             *out++ = '/';
-            out = WriteIntegerText(out, normalIndices[corner]);
+            out = WriteIndexText(out, normalIndices[corner]);
         }
         obj->Commit(WriteLineEnd(out));
     }
@@ -256,9 +267,29 @@ struct LosslessWriter::State {
         mtl.Commit(WriteNumberLine(mtl.Reserve(kLineRoom), keyword, key, 3));
     }
 
-    // The material's index, its MTL lines written when it is new.
+    // The material's index. Neighbouring triangles mostly share theirs: the
+    // same bits and texture name as the triangle before need no key or lookup.
     std::uint32_t Material(const TModTriangle& triangle) {
         const TModColor* colors[3] = {&triangle.Ambient, &triangle.Diffuse, &triangle.Specular};
+        const std::string& texName = triangle.TexName;
+        float values[9];
+        for (int i = 0; i < 3; ++i) {
+            values[3 * i] = colors[i]->R;
+            values[3 * i + 1] = colors[i]->G;
+            values[3 * i + 2] = colors[i]->B;
+        }
+        if (recent.index >= 0 && std::memcmp(values, recent.colors, sizeof values) == 0 &&
+            texName == recent.texName)
+            return static_cast<std::uint32_t>(recent.index);
+        const std::uint32_t material = FindMaterial(triangle, colors);
+        std::memcpy(recent.colors, values, sizeof values);
+        recent.texName = texName;
+        recent.index = material;
+        return material;
+    }
+
+    // The material's index by its whole key, its MTL lines written when it is new.
+    std::uint32_t FindMaterial(const TModTriangle& triangle, const TModColor* const (&colors)[3]) {
         const std::string& texName = triangle.TexName;
         std::string& key = materialKey;
         key.clear();
@@ -293,13 +324,15 @@ struct LosslessWriter::State {
     // Looks up the oldest pending triangle's positions and texture coordinates
     // and hands it to the text thread.
     void LookUpOldest() {
-        FaceLines& face = pending[lookedUp++ % kAhead];
+        const std::size_t slot = lookedUp++ % kAhead;
+        FaceLines& face = pending[slot];
         LineIndex* indexes[2] = {&positions, &textureCoordinates};
         face.newLines = 0;
         for (int corner = 0; corner < 3; ++corner)
             for (int kind = 0; kind < 2; ++kind) {
                 bool added = false;
-                face.indices[corner][kind] = indexes[kind]->Find(face.keys[corner][kind], added);
+                face.indices[corner][kind] = indexes[kind]->Find(
+                    face.keys[corner][kind], pendingTags[slot][corner][kind], added);
                 if (added) face.newLines |= static_cast<std::uint8_t>(1u << (2 * corner + kind));
             }
         face.materialChanges = face.material != currentMaterial;
@@ -315,9 +348,15 @@ struct LosslessWriter::State {
     BatchWorker<FaceLines, FaceText> faceTexts;  // owns obj until its Finish
     std::unordered_map<std::string, std::uint32_t> materials;
     std::string materialKey;  // reused, for its capacity
+    struct RecentMaterial {
+        float colors[9] = {};  // ambient, diffuse, specular
+        std::string texName;
+        std::int64_t index = -1;  // none yet
+    } recent;                     // the material of the triangle before
     std::int64_t currentMaterial = -1;
     FaceLines pending[kAhead];
-    std::uint64_t taken = 0, lookedUp = 0;  // triangles taken in and looked up
+    std::uint32_t pendingTags[kAhead][3][2];  // their keys' tags, per corner: position, texture
+    std::uint64_t taken = 0, lookedUp = 0;    // triangles taken in and looked up
 };
 
 LosslessWriter::LosslessWriter(const std::string& modelPath, const std::string& objPath,
@@ -339,7 +378,9 @@ void LosslessWriter::AddTriangle(const TModTriangle& triangle) {
     // Its material and keys now, so that failures come with this triangle;
     // its lookups once kAhead more triangles have been given, so that its
     // slots reach the cache while those are worked on.
-    FaceLines& face = s.pending[s.taken % State::kAhead];
+    const std::size_t slot = s.taken % State::kAhead;
+    FaceLines& face = s.pending[slot];
+    std::uint32_t(&tags)[3][2] = s.pendingTags[slot];
     face.material = s.Material(triangle);
     bool faceNormalKnown = false;
     LineKey faceNormal;
@@ -355,8 +396,10 @@ void LosslessWriter::AddTriangle(const TModTriangle& triangle) {
             faceNormalKnown = true;
             keys[2] = faceNormal;
         }
-        s.positions.Prefetch(keys[0]);
-        s.textureCoordinates.Prefetch(keys[1]);
+        tags[i][0] = LineIndex::Tag(keys[0]);
+        tags[i][1] = LineIndex::Tag(keys[1]);
+        s.positions.Prefetch(tags[i][0]);
+        s.textureCoordinates.Prefetch(tags[i][1]);
     }
     if (++s.taken - s.lookedUp == State::kAhead) s.LookUpOldest();
 }

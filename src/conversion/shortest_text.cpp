@@ -1,11 +1,10 @@
 #include "shortest_text.h"
 
-#include <array>
 #include <bit>
 #include <cassert>
 #include <cstdint>
-#include <cstring>
 
+#include "detail/digit_words.h"
 #include "number_text.h"
 
 namespace {
@@ -65,6 +64,34 @@ struct Decimal {
     int exponent;          // the value is digits * 10^exponent
 };
 
+// Powers of ten that fit, with a 24-bit significand, in 64 bits.
+constexpr std::uint64_t kSmallPowersOfTen[] = {1,         10,         100,         1000,
+                                               10000,     100000,     1000000,     10000000,
+                                               100000000, 1000000000, 10000000000, 100000000000};
+
+// The usual case of a few decimals, found with one product: where singles lie
+// 2^q apart (q from kFewDecimalsLowestQ to -1), with d = floor(-q log10 2)
+// decimals they are closer together than 10^-d, so a single's rounding
+// interval holds at most one multiple of 10^-d, and every shorter decimal
+// near it is such a multiple too. When c * 10^d * 2^q, exact in 64 bits, lies
+// that close to a whole number r, r * 10^-d is the shortest decimal (its
+// trailing zeros go later). A decimal that short never lies on an end of the
+// interval (the ends need 1 - q decimals).
+constexpr int kFewDecimalsLowestQ = -36;  // c * 10^d < 2^(24 - q) stays below 2^60
+bool FewDecimals(std::uint32_t c, int q, Decimal& decimal) {
+    const int d = FloorLog10Pow2(-q);
+    const std::uint64_t powerOfTen = kSmallPowersOfTen[d];
+    const std::uint64_t scaled = std::uint64_t{c} * powerOfTen;  // the value * 10^d * 2^-q
+    const int shift = -q;
+    const std::uint64_t r = (scaled + (std::uint64_t{1} << (shift - 1))) >> shift;
+    const std::uint64_t back = r << shift;
+    const std::uint64_t distance = back > scaled ? back - scaled : scaled - back;
+    // Inside: closer than half the gap between singles, 2^(q-1) * 10^d scaled.
+    if (2 * distance >= powerOfTen) return false;
+    decimal = {static_cast<std::uint32_t>(r), -d};
+    return true;
+}
+
 // The shortest decimal in the rounding interval of a positive finite single,
 // the nearest to it among those (even digits on a tie), as Giulietti's
 // Schubfach finds it: the interval's ends and the value, scaled by a power
@@ -79,6 +106,10 @@ Decimal ShortestDecimal(std::uint32_t bits) {
         q = biasedExponent - kExponentOffset;
         // Whole numbers below 2^24 are their own shortest text.
         if (q <= 0 && q > -24 && (c & ((std::uint32_t{1} << -q) - 1)) == 0) return {c >> -q, 0};
+        // At a power of two the interval is lopsided: left to the full search.
+        Decimal decimal;
+        if (q < 0 && q >= kFewDecimalsLowestQ && fraction != 0 && FewDecimals(c, q, decimal))
+            return decimal;
     }
 
     const bool even = c % 2 == 0;
@@ -114,27 +145,6 @@ Decimal ShortestDecimal(std::uint32_t bits) {
     return {s + (roundUp ? 1 : 0), k};
 }
 
-// Up to eight chars held in a word, the first in its lowest byte: digits
-// are moved and cut by shifts in a register, and stored once, never read
-// back from memory (a narrow store read back wide stalls the processor).
-constexpr std::uint64_t kZeroChars = 0x3030303030303030u;
-
-// "00" to "99" as such words.
-constexpr auto kPairWords = [] {
-    std::array<std::uint16_t, 100> words{};
-    for (int i = 0; i < 100; ++i)
-        words[i] = static_cast<std::uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
-    return words;
-}();
-
-void StoreChars(char* out, std::uint64_t chars) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out, &chars, 8);
-    } else {
-        for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(chars >> (8 * i));
-    }
-}
-
 // The digits of a value below 10^9 without the zeros around them.
 struct Digits {
     std::uint64_t first8;  // the first eight (fewer when count is smaller)
@@ -144,13 +154,9 @@ struct Digits {
 };
 
 Digits SignificantDigits(std::uint32_t value) {
-    const std::uint32_t rest = value % 100000000;
-    const std::uint32_t high = rest / 10000, low = rest % 10000;
     // The nine digits with leading zeros: the first, then the other eight.
     const std::uint64_t first = '0' + value / 100000000;
-    const std::uint64_t others =
-        std::uint64_t{kPairWords[high / 100]} | std::uint64_t{kPairWords[high % 100]} << 16 |
-        std::uint64_t{kPairWords[low / 100]} << 32 | std::uint64_t{kPairWords[low % 100]} << 48;
+    const std::uint64_t others = EightDigits(value % 100000000);
     const std::uint64_t head = first | others << 8;  // the first eight
     // value > 0, so head or the ninth digit is not '0'; a word of all '0'
     // counts 64 bits.

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert_model.h"
@@ -153,6 +155,15 @@ TEST_F(LosslessTest, NumbersReadBackToTheirBits) {
                     {"b", "./textures/b.tga"},
                     {"long_texture_nam", "./textures/long_texture_nam.tga"}};
 
+    // Pairs of them differ in one part alone (m0 and m1 in the texture, m1
+    // and m2 in the specular, m0 and m3 in the ambient colour): each part is
+    // told apart, also from the triangle just before.
+    const struct {
+        int ambient, diffuse, specular;  // colours us[3 * i + channel]
+        int texture;
+    } kMaterials[] = {{0, 1, 2, 0}, {0, 1, 2, 1}, {0, 1, 3, 1},
+                      {4, 1, 2, 0}, {0, 5, 2, 2}, {6, 7, 8, 0}};
+
     std::vector<TriangleSpec> records(3000);
     std::vector<int> materials;  // of the converted triangles
     for (TriangleSpec& spec : records) {
@@ -163,10 +174,13 @@ TEST_F(LosslessTest, NumbersReadBackToTheirBits) {
             spec.uv[v][0] = us[random() % us.size()];
             spec.uv[v][1] = float(int(random() % 16) - 8) / 4;  // 1 - V is exact
         }
-        const int material = static_cast<int>(random() % 6);
-        for (float* color : {spec.ambient, spec.diffuse, spec.specular})
-            for (int c = 0; c < 3; ++c) color[c] = us[(material * 5 + c) % us.size()];
-        spec.texName = textures[material % 3].texName;
+        const int material = static_cast<int>(random() % std::size(kMaterials));
+        const auto& parts = kMaterials[material];
+        for (const auto& [color, index] :
+             {std::pair{spec.ambient, parts.ambient}, std::pair{spec.diffuse, parts.diffuse},
+              std::pair{spec.specular, parts.specular}})
+            for (int c = 0; c < 3; ++c) color[c] = us[3 * index + c];
+        spec.texName = textures[parts.texture].texName;
         spec.rangeValue = float(random() % 150);  // a third out of range
         if (spec.rangeValue <= 100) materials.push_back(material);
     }
@@ -186,7 +200,7 @@ TEST_F(LosslessTest, NumbersReadBackToTheirBits) {
         }
         if (line.starts_with("map_Kd ")) materialTextures[current] = line.substr(7);
     }
-    EXPECT_EQ(materialColors.size(), 6u);
+    EXPECT_EQ(materialColors.size(), std::size(kMaterials));
 
     std::vector<std::vector<float>> positions, uvs, normals;
     std::set<std::string> vertexLines;
@@ -231,7 +245,8 @@ TEST_F(LosslessTest, NumbersReadBackToTheirBits) {
             EXPECT_EQ(Bits(colors[3 + c]), Bits(spec.diffuse[c]));
             EXPECT_EQ(Bits(colors[6 + c]), Bits(spec.specular[c]));
         }
-        EXPECT_EQ(materialTextures[current], textures[materials[converted - 1] % 3].textureLine);
+        EXPECT_EQ(materialTextures[current],
+                  textures[kMaterials[materials[converted - 1]].texture].textureLine);
     }
     EXPECT_EQ(converted, materials.size());
     std::size_t changes = 0;

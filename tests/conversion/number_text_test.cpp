@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "detail/digit_words.h"
 #include "errors.h"
 #include "model_image.h"
 #include "reference_number_text.h"
@@ -112,6 +113,14 @@ TEST(IntegerText, WritesPlainDigitsWithMinus) {
     EXPECT_EQ(IntegerText(-2147483648LL), "-2147483648");
     EXPECT_EQ(IntegerText(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
     EXPECT_EQ(IntegerText(12884901888LL), "12884901888");
+}
+
+TEST(IntegerText, IndicesWriteTheSameDigits) {
+    for (const std::uint32_t index :
+         {0u, 1u, 9u, 10u, 101u, 1000000u, 12345678u, 99999999u, 100000000u, 4294967295u}) {
+        char text[16];
+        EXPECT_EQ(std::string(text, WriteIndexText(text, index)), IntegerText(index));
+    }
 }
 
 TEST(FloatToObjStr, AgreesWithExactReferenceOnASweep) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "model_image.h"
 
@@ -63,6 +66,36 @@ TEST(WriteShortestText, MatchesToCharsAcrossTheRange) {
             const std::string text(expected, std::to_chars(expected, expected + 64, value).ptr);
             if (ShortestText(value) != text && ++mismatches <= 10)
                 ADD_FAILURE() << std::hex << "bits 0x" << (bits | sign) << ": " << text;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Decimals of one to ten places, their neighbouring singles (whose rounding
+// intervals end near those decimals) and the binades where a short search
+// stops, against the standard library.
+TEST(WriteShortestText, MatchesToCharsNearShortDecimals) {
+    std::vector<float> values;
+    std::uint64_t state = 1;
+    for (int places = 1; places <= 10; ++places)
+        for (int i = 0; i < 3000; ++i) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            // Up to eight digits, so that every binade from 1e-10 to 1e8 is reached.
+            const std::string decimal =
+                std::to_string((state >> 37) % 100000000) + "e-" + std::to_string(places);
+            values.push_back(std::strtof(decimal.c_str(), nullptr));
+        }
+    for (const float bound : {0x1p-14f, 0x1p-13f, 0x1p22f, 0x1p23f, 0x1p24f, 1.0f})
+        values.push_back(bound);
+    int mismatches = 0;
+    for (const float value : values) {
+        float neighbour = value;
+        for (int step = 0; step < 3; ++step) neighbour = std::nextafter(neighbour, 0.0f);
+        for (int step = 0; step < 7; ++step, neighbour = std::nextafter(neighbour, INFINITY)) {
+            char expected[64];
+            const std::string text(expected, std::to_chars(expected, expected + 64, neighbour).ptr);
+            if (ShortestText(neighbour) != text && ++mismatches <= 10)
+                ADD_FAILURE() << "wrote " << ShortestText(neighbour) << " for " << text;
         }
     }
     EXPECT_EQ(mismatches, 0);
