@@ -121,11 +121,10 @@ LargeModel MakeLargeModel(std::size_t triangleCount) {
     };
     // And a texture's grid, enough values for the remembered texts to collide.
     for (int step = 1; step < 256; ++step) {
-        const auto bits = [](float value) { return std::bit_cast<std::uint32_t>(value); };
         const float value = static_cast<float>(step) / 256,
                     oneMinus = static_cast<float>(256 - step) / 256;
-        numbers.push_back({bits(value), reference::ReferenceText(bits(value))});
-        vs.push_back({bits(value), reference::ReferenceText(bits(oneMinus))});
+        numbers.push_back({Bits(value), reference::ReferenceText(Bits(value))});
+        vs.push_back({Bits(value), reference::ReferenceText(Bits(oneMinus))});
     }
     const struct {
         const char *texName, *line;

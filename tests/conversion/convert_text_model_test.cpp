@@ -12,6 +12,7 @@
 #include "errors.h"
 #include "expected_text.h"
 #include "model_image.h"
+#include "recording_progress.h"
 #include "text_model.h"
 
 namespace fs = std::filesystem;
@@ -21,19 +22,11 @@ using testing::ThrowsMessage;
 
 namespace {
 
-struct MaximumsProgress : ConversionProgress {
-    std::vector<std::int32_t> maximums;
-    int steps = 0;
-    void SetMaximum(std::int32_t value) override { maximums.push_back(value); }
-    void Step() override { ++steps; }
-    void ProcessMessages() override {}
-};
-
 class ConvertTextModelTest : public testing::Test {
 protected:
     fs::path folder = FreshTempFolder("convert-text");
     fs::path obj = folder / "ant.obj", mtl = folder / "ant.mtl";
-    MaximumsProgress progress;
+    RecordingProgress progress;
 
     void TearDown() override { fs::remove_all(folder); }
 

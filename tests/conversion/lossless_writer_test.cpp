@@ -65,8 +65,6 @@ std::vector<float> Numbers(const std::string& line) {
     return numbers;
 }
 
-std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
 }  // namespace
 
 TEST_F(LosslessTest, SharesLinesAndMaterialsAndReplacesNormalsThatAreNoNumbers) {

@@ -50,8 +50,6 @@ protected:
     }
 };
 
-std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
 // Values that a shortest decimal text gives back exactly; the name is longer
 // than a binary record holds and has blanks.
 TriangleSpec Rich() {

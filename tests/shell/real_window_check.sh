@@ -97,15 +97,20 @@ await_window() {
         fail "$3 did not appear; windows: $(windows); program output: $(cat "$work/program.log")"
 }
 
+# Gives window $1 the keyboard; $2 names it for the failure.
+activate() {
+    wait_for 30 xdotool windowactivate --sync "$1" || fail "${2:-window $1} could not be activated"
+}
+
 # Gives the keys after $1 to window $1.
 keys_to() {
     local target=$1; shift
-    wait_for 30 xdotool windowactivate --sync "$target" || fail "window $target could not be activated"
+    activate "$target"
     xdotool key --clearmodifiers "$@"
 }
 
 type_to() {
-    wait_for 30 xdotool windowactivate --sync "$1" || fail "window $1 could not be activated"
+    activate "$1"
     xdotool type --clearmodifiers --delay 30 "$2"
 }
 
@@ -173,7 +178,7 @@ run_with_dejavu() {
     xdotool getwindowgeometry "$main" | grep -q "Geometry: $size\$" ||
         fail "client size is not $size at scale $scale: $(xdotool getwindowgeometry "$main")"
 
-    wait_for 30 xdotool windowactivate --sync "$main" || fail "the window could not be activated"
+    activate "$main" "the window"
     local picture="$work/window-scale$scale-$theme.png"
     shoot "$main" "$picture"
     check_label "$picture" "$scale" Label2 96 176 280

@@ -16,6 +16,7 @@
 // Builds model files byte by byte for tests.
 
 inline float FloatFromBits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+inline std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 inline void PutU32(std::vector<unsigned char>& image, std::size_t offset, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) image[offset + i] = static_cast<unsigned char>(value >> (8 * i));
