@@ -94,7 +94,9 @@ public:
     // Grid point (i, j)'s position, unit normal and texture coordinates.
     void Corner(std::uint32_t i, std::uint32_t j, float (&xyz)[3], float (&normal)[3],
                 float (&uv)[2]) const {
-        const double x = kStep * i - 25.6, z = kStep * j - 25.6;
+        // A grid bent a little, so that no coordinate is round.
+        const double x = kStep * i - 25.6 + 0.013 * std::sin(0.7 * j),
+                     z = kStep * j - 25.6 + 0.013 * std::cos(0.9 * i);
         const double sx = std::sin(frequencyX_ * i + phaseX_),
                      cx = std::cos(frequencyX_ * i + phaseX_);
         const double sz = std::sin(frequencyZ_ * j + phaseZ_),
@@ -107,14 +109,15 @@ public:
         const auto round = [](double value, double step) {
             return static_cast<float>(std::round(value * step) / step);
         };
-        xyz[0] = round(x, 1000);
-        xyz[1] = round(y, 1000);
-        xyz[2] = round(z, 1000);
-        normal[0] = round(-dx / length, 10000);
-        normal[1] = round(1 / length, 10000);
-        normal[2] = round(-dz / length, 10000);
-        uv[0] = round(i % kColumns / double(kColumns), 4096);
-        uv[1] = round(j % kColumns / double(kColumns), 4096);
+        // Six decimals and singles as they come, as the game's models hold them.
+        xyz[0] = round(x, 1e6);
+        xyz[1] = round(y, 1e6);
+        xyz[2] = round(z, 1e6);
+        normal[0] = static_cast<float>(-dx / length);
+        normal[1] = static_cast<float>(1 / length);
+        normal[2] = static_cast<float>(-dz / length);
+        uv[0] = static_cast<float>(i % kColumns / double(kColumns - 1));
+        uv[1] = static_cast<float>(j % kColumns / double(kColumns - 1));
     }
 
     static constexpr std::uint32_t kColumns = 1024;  // quads in a row of the grid

@@ -13,7 +13,8 @@ void WriteSyntheticModel(const std::string& path, std::uint32_t triangleCount, s
 // over a grid, so that neighbouring triangles share their corners' positions,
 // normals and texture coordinates (about half a distinct position per
 // triangle, as in the game's own models), with the material changing every
-// 32 triangles. The same seed gives the same bytes.
+// 32 triangles and numbers of as many digits as the game's. The same seed
+// gives the same bytes.
 void WriteMeshModel(const std::string& path, std::uint32_t triangleCount, std::uint64_t seed);
 
 // The same triangles (for the same seed) as a version-1 text model, each
