@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "detail/digit_words.h"
 #include "errors.h"
 
 #ifdef _MSC_VER
@@ -39,27 +40,6 @@ constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
-
-constexpr std::uint64_t kPow10[] = {1,
-                                    10,
-                                    100,
-                                    1000,
-                                    10000,
-                                    100000,
-                                    1000000,
-                                    10000000,
-                                    100000000,
-                                    1000000000,
-                                    10000000000,
-                                    100000000000,
-                                    1000000000000,
-                                    10000000000000,
-                                    100000000000000,
-                                    1000000000000000,
-                                    10000000000000000,
-                                    100000000000000000,
-                                    1000000000000000000,
-                                    10000000000000000000u};
 
 // For each binary exponent, how many thresholds lie at or below the binade's
 // first value. A binade spans less than a factor of ten, so at most one more

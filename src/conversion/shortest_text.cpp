@@ -64,11 +64,6 @@ struct Decimal {
     int exponent;          // the value is digits * 10^exponent
 };
 
-// Powers of ten that fit, with a 24-bit significand, in 64 bits.
-constexpr std::uint64_t kSmallPowersOfTen[] = {1,         10,         100,         1000,
-                                               10000,     100000,     1000000,     10000000,
-                                               100000000, 1000000000, 10000000000, 100000000000};
-
 // The usual case of a few decimals, found with one product: where singles lie
 // 2^q apart (q from kFewDecimalsLowestQ to -1), with d = floor(-q log10 2)
 // decimals they are closer together than 10^-d, so a single's rounding
@@ -80,7 +75,7 @@ constexpr std::uint64_t kSmallPowersOfTen[] = {1,         10,         100,      
 constexpr int kFewDecimalsLowestQ = -36;  // c * 10^d < 2^(24 - q) stays below 2^60
 bool FewDecimals(std::uint32_t c, int q, Decimal& decimal) {
     const int d = FloorLog10Pow2(-q);
-    const std::uint64_t powerOfTen = kSmallPowersOfTen[d];
+    const std::uint64_t powerOfTen = kPow10[d];                  // d <= 10
     const std::uint64_t scaled = std::uint64_t{c} * powerOfTen;  // the value * 10^d * 2^-q
     const int shift = -q;
     const std::uint64_t r = (scaled + (std::uint64_t{1} << (shift - 1))) >> shift;

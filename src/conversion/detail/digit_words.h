@@ -8,6 +8,28 @@
 
 #include "number_text.h"
 
+// 10^0 to 10^19: every power of ten a 64-bit word holds.
+inline constexpr std::uint64_t kPow10[] = {1,
+                                           10,
+                                           100,
+                                           1000,
+                                           10000,
+                                           100000,
+                                           1000000,
+                                           10000000,
+                                           100000000,
+                                           1000000000,
+                                           10000000000,
+                                           100000000000,
+                                           1000000000000,
+                                           10000000000000,
+                                           100000000000000,
+                                           1000000000000000,
+                                           10000000000000000,
+                                           100000000000000000,
+                                           1000000000000000000,
+                                           10000000000000000000u};
+
 // Up to eight chars held in a word, the first in its lowest byte: digits
 // are moved and cut by shifts in a register, and stored once, never read
 // back from memory (a narrow store read back wide stalls the processor).
