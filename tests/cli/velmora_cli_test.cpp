@@ -103,13 +103,26 @@ protected:
 #ifdef _WIN32
     // Runs the program in folder. It lies beside the test program.
     CliRun Run(const std::vector<std::string>& args) {
-        const fs::path outPath = captures / "stdout", errPath = captures / "stderr";
         wchar_t self[MAX_PATH];
         const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
         const fs::path program = fs::path(std::wstring(self, length)).parent_path() / kCliPath;
         std::wstring commandLine = Quoted(program.wstring());
         for (const std::string& arg : args) commandLine += L" " + Quoted(Wide(arg));
+        // Wine now and then fails to start a process, or loses it before its
+        // first instruction: status -1 and no output, which the program never
+        // gives. Such a run is tried again.
+        CliRun run;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            run = RunOnce(program, commandLine);
+            const bool lost = run.exitStatus == -1 && run.out.empty() &&
+                              (run.err.empty() || run.err.starts_with("CreateProcessW failed"));
+            if (!lost) break;
+        }
+        return run;
+    }
 
+    CliRun RunOnce(const fs::path& program, std::wstring commandLine) {
+        const fs::path outPath = captures / "stdout", errPath = captures / "stderr";
         SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
         const HANDLE out = ::CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                          &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -123,8 +136,10 @@ protected:
         startup.hStdError = err;
         PROCESS_INFORMATION process{};
         CliRun run;
-        if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                             nullptr, folder.c_str(), &startup, &process)) {
+        const bool started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
+                                              TRUE, 0, nullptr, folder.c_str(), &startup, &process);
+        const DWORD startError = ::GetLastError();
+        if (started) {
             ::WaitForSingleObject(process.hProcess, INFINITE);
             DWORD exitCode = 0;
             if (::GetExitCodeProcess(process.hProcess, &exitCode))
@@ -136,6 +151,7 @@ protected:
         ::CloseHandle(err);
         run.out = WithoutCarriageReturns(ReadFileText(outPath));
         run.err = WithoutCarriageReturns(ReadFileText(errPath));
+        if (!started) run.err = "CreateProcessW failed: error " + std::to_string(startError) + "\n";
         return run;
     }
 #else
