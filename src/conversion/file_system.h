@@ -40,9 +40,10 @@ private:
 // thrown, so that errors of the model met later still come first; Commit
 // throws them. An uncommitted file leaves nothing behind when destroyed, also
 // when the process ends on SIGINT, SIGTERM or SIGHUP (then with that signal's
-// usual status). On POSIX, the first output makes a pipe whose reader left
-// (SIGPIPE) and a file-size limit (SIGXFSZ) write failures for the rest of
-// the process, where the program has not chosen their actions itself.
+// usual status), and on Windows however the process ends. On POSIX, the
+// first output makes a pipe whose reader left (SIGPIPE) and a file-size limit
+// (SIGXFSZ) write failures for the rest of the process, where the program has
+// not chosen their actions itself.
 // A link at path is written through to its file, unless the kernel's
 // protected_symlinks rule would not follow it (another user's link in a
 // sticky world-writable folder): that is a create error. Devices and pipes

@@ -112,6 +112,16 @@ std::wstring TemporaryName(const std::wstring& folder) {
     return folder + L".velmora-" + std::to_wstring(random() % 10000000000u) + L".tmp";
 }
 
+// A new file for writing only by us; with the right to delete it where the
+// folder grants it, for marking it to go with its handle.
+HANDLE CreateTemporaryFile(const std::wstring& path) {
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED) return file;
+    return ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+}
+
 }  // namespace
 
 InputFile::InputFile(const std::string& path)
@@ -162,7 +172,8 @@ struct OutputFile::State {
     std::wstring target;
     std::wstring temporaryPath;  // "" while there is no temporary file
     ScopedHandle file{INVALID_HANDLE_VALUE};
-    bool inPlace = false;  // a device or pipe, written directly
+    bool deletedOnClose = false;  // the system removes the temporary file with its handle
+    bool inPlace = false;         // a device or pipe, written directly
     DWORD createError = ERROR_SUCCESS;
     bool writeFailed = false;
 
@@ -217,13 +228,20 @@ OutputFile::OutputFile(const std::string& path, const InputFile& openModel)
     const std::wstring folder = FolderOf(FullPath(state.target));
     for (int attempt = 0; attempt < 100; ++attempt) {
         state.temporaryPath = TemporaryName(folder);
-        state.file.Reset(::CreateFileW(state.temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr,
-                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        state.file.Reset(CreateTemporaryFile(state.temporaryPath));
         state.createError = state.file.Valid() ? ERROR_SUCCESS : ::GetLastError();
         if (state.createError != ERROR_FILE_EXISTS && state.createError != ERROR_ALREADY_EXISTS)
             break;
     }
-    if (!state.file.Valid()) state.temporaryPath.clear();
+    if (!state.file.Valid()) {
+        state.temporaryPath.clear();
+        return;
+    }
+    // Until Commit the file is marked for deletion, so that however the
+    // process ends (Ctrl+C, killed, crashed) the system removes it.
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    state.deletedOnClose = ::SetFileInformationByHandle(state.file.Get(), FileDispositionInfo,
+                                                        &disposition, sizeof disposition);
 }
 
 OutputFile::~OutputFile() = default;
@@ -253,7 +271,12 @@ void OutputFile::Commit() {
     }
     // The data reaches the disk before the name does; the move itself is
     // written through, which is what flushing the folder is on POSIX.
-    if (!::FlushFileBuffers(state.file.Get()) || !state.file.Close()) throw EWriteError();
+    if (!::FlushFileBuffers(state.file.Get())) throw EWriteError();
+    FILE_DISPOSITION_INFO keep{FALSE};
+    if (state.deletedOnClose &&
+        !::SetFileInformationByHandle(state.file.Get(), FileDispositionInfo, &keep, sizeof keep))
+        throw EWriteError();
+    if (!state.file.Close()) throw EWriteError();
     if (!::MoveFileExW(state.temporaryPath.c_str(), state.target.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EFCreateError(state.path, SystemErrorText(static_cast<int>(::GetLastError())));
