@@ -61,14 +61,17 @@ bool KillWhileSaving(const fs::path& folder, const fs::path& out) {
 
 TEST(CliSavingWindowsTest, AKilledRunLeavesNothing) {
     const fs::path folder = FreshTempFolder("cli-saving"), out = folder / "out";
-    fs::create_directory(out);
     // Large enough that saving takes a while.
     WriteSyntheticModel((folder / "big.mod").string(), 200000, 1);
 
-    // A few tries, for the rare start that Wine loses.
+    // A few tries, for the rare start that Wine loses; each in an empty folder.
     bool caught = false;
-    for (int attempt = 0; attempt < 3 && !caught; ++attempt) caught = KillWhileSaving(folder, out);
-    ASSERT_TRUE(caught);
+    for (int attempt = 0; attempt < 3 && !caught; ++attempt) {
+        fs::remove_all(out);
+        fs::create_directory(out);
+        caught = KillWhileSaving(folder, out);
+    }
+    EXPECT_TRUE(caught);
     // The system removes the file as it closes the ended process's handles,
     // which may come a moment after the end.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
