@@ -3,14 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "windows_headers.h"
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "cli_program_windows.h"
 #include "model_generator.h"
 #include "model_image.h"
 
@@ -18,8 +17,6 @@ namespace fs = std::filesystem;
 using testing::IsEmpty;
 
 namespace {
-
-constexpr const char* kCliPath = VELMORA_CLI_PATH;
 
 // True when folder holds a temporary file of at least minimumSize bytes.
 bool HasTemporaryFile(const fs::path& folder, std::uintmax_t minimumSize = 0) {
@@ -36,9 +33,7 @@ bool HasTemporaryFile(const fs::path& folder, std::uintmax_t minimumSize = 0) {
 // Starts the program in folder, ends it once its output has reached a
 // temporary file in out, and waits for its end; false when it ended first.
 bool KillWhileSaving(const fs::path& folder, const fs::path& out) {
-    wchar_t self[MAX_PATH];
-    const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const fs::path program = fs::path(std::wstring(self, length)).parent_path() / kCliPath;
+    const fs::path program = CliProgram();
     std::wstring commandLine = L"\"" + program.wstring() + L"\" -q -d out big.mod";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

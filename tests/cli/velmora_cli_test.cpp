@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
+#include "cli_program_windows.h"
 #include "windows_headers.h"
 #else
 #include <fcntl.h>
@@ -101,11 +102,9 @@ protected:
     }
 
 #ifdef _WIN32
-    // Runs the program in folder. It lies beside the test program.
+    // Runs the program in folder.
     CliRun Run(const std::vector<std::string>& args) {
-        wchar_t self[MAX_PATH];
-        const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-        const fs::path program = fs::path(std::wstring(self, length)).parent_path() / kCliPath;
+        const fs::path program = CliProgram();
         std::wstring commandLine = Quoted(program.wstring());
         for (const std::string& arg : args) commandLine += L" " + Quoted(Wide(arg));
         // Wine now and then fails to start a process, or loses it before its
