@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QLocale>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-class QWidget;
+#include "settings_key.h"
 
 // One description and pattern pair of a file dialog's type list.
 struct FileFilter {
@@ -37,8 +38,8 @@ struct FileDialogRequest {
     std::string fileName;        // proposed name; a folder in it wins over startingFolder
 };
 
-// What the user chose: the path as the toolkit gives it ("/" separators on
-// every host) and the type-list pair selected (1 is the first).
+// What the user chose: the path in the host's form, UTF-8, and the type-list
+// pair selected (1 is the first).
 struct FileDialogChoice {
     std::string path;
     int filterIndex = 1;
@@ -46,17 +47,17 @@ struct FileDialogChoice {
 
 enum class MessageIcon { Information, Warning };
 
-// The desktop services the window uses. The program's one implementation
-// shows Qt's dialogs and boxes; tests replace it to play the user.
+// The desktop services the window uses: one implementation for each toolkit
+// the window is built with; tests replace it to play the user. Text is UTF-8.
 class DesktopPlatform {
 public:
     virtual ~DesktopPlatform() = default;
 
-    // A file dialog, modal over the whole program; nullopt when cancelled. The
-    // name comes back as typed: the caller adds defaultExt, and asks before
-    // replacing a file that only the added extension names.
-    virtual std::optional<FileDialogChoice> ChooseFile(const FileDialogRequest& request,
-                                                       QWidget* owner) = 0;
+    // A file dialog, modal over the whole program and owned by the main
+    // window; nullopt when cancelled. The name may come back as typed: the
+    // caller adds defaultExt, and asks before replacing a file that only the
+    // added extension names.
+    virtual std::optional<FileDialogChoice> ChooseFile(const FileDialogRequest& request) = 0;
 
     // A box with an OK button and no owner: the program's other windows stay
     // usable while it is open. Returns once OK is pressed. Each "\r" of text
@@ -69,10 +70,22 @@ public:
 
     // A warning with Yes and No, No preselected, modal over the whole program;
     // true when the user chose Yes. Each "\r" of text starts a new line.
-    virtual bool AskYesNo(const std::string& text, const std::string& caption, QWidget* owner) = 0;
+    virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
 
-    // The user's regional settings as they are now.
-    virtual QLocale SystemLocale() = 0;
+    // The decimal symbol of the user's regional settings as they are now.
+    virtual std::string RegionalDecimalSymbol() = 0;
+
+    // The user's settings of the program, for one handler call.
+    virtual std::unique_ptr<SettingsKey> OpenSettings() = 0;
+
+    // True when path names an existing file or folder.
+    virtual bool FileExists(const std::string& path) = 0;
+
+    // The running program's file, in the host's form.
+    virtual std::string ProgramPath() = 0;
+
+    // text in lower case, by the system's rules for the user's language.
+    virtual std::string LowerCase(std::string_view text) = 0;
 
     // Ends the program once control is back in its main event loop, that is,
     // after the command now running has completely ended.

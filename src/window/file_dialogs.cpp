@@ -1,26 +1,19 @@
 #include "file_dialogs.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QString>
-
 bool FileDialog::Execute() {
     FileDialogRequest request{
         kind_,   title, filters, filterIndex, defaultExt, options, DialogStartingFolder(initialDir),
         fileName};
     for (;;) {
-        const std::optional<FileDialogChoice> choice = platform_.ChooseFile(request, owner_);
+        const std::optional<FileDialogChoice> choice = platform_.ChooseFile(request);
         if (!choice) return false;
-        // The toolkit answers with "/" everywhere; the file-name rules want the host's separators.
-        const std::string typedPath =
-            QDir::toNativeSeparators(QString::fromStdString(choice->path)).toStdString();
+        const std::string& typedPath = choice->path;
         const std::string path = WithDefaultExt(typedPath, defaultExt);
         // The dialog checked the name as typed; a name that the extension turns
         // into an existing file is asked about here, with the dialog's question.
         // No goes back to the dialog, as it does there.
-        if (options.overwritePrompt && path != typedPath &&
-            QFileInfo::exists(QString::fromStdString(path)) &&
-            !platform_.AskYesNo(ReplaceQuestion(path), title, owner_)) {
+        if (options.overwritePrompt && path != typedPath && platform_.FileExists(path) &&
+            !platform_.AskYesNo(ReplaceQuestion(path), title)) {
             request.fileName = typedPath;
             request.filterIndex = choice->filterIndex;
             continue;

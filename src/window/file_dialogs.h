@@ -24,25 +24,21 @@ public:
     bool Execute();
 
 protected:
-    FileDialog(FileDialogKind kind, DesktopPlatform& platform, QWidget* owner)
-        : kind_(kind), platform_(platform), owner_(owner) {}
+    FileDialog(FileDialogKind kind, DesktopPlatform& platform) : kind_(kind), platform_(platform) {}
 
 private:
     FileDialogKind kind_;
     DesktopPlatform& platform_;
-    QWidget* owner_;
 };
 
 class OpenDialog : public FileDialog {
 public:
-    OpenDialog(DesktopPlatform& platform, QWidget* owner)
-        : FileDialog(FileDialogKind::Open, platform, owner) {}
+    explicit OpenDialog(DesktopPlatform& platform) : FileDialog(FileDialogKind::Open, platform) {}
 };
 
 class SaveDialog : public FileDialog {
 public:
-    SaveDialog(DesktopPlatform& platform, QWidget* owner)
-        : FileDialog(FileDialogKind::Save, platform, owner) {}
+    explicit SaveDialog(DesktopPlatform& platform) : FileDialog(FileDialogKind::Save, platform) {}
 };
 
 // The folder a dialog starts in: without its closing separator, except for a

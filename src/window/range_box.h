@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QString>
 #include <string>
 #include <string_view>
 
-// The decimal symbol the range boxes accept: the regional one when it is a
-// single character, else ".". UTF-8.
-std::string RangeDecimalSymbol(const QString& regionalDecimalPoint);
+// The decimal symbol the range boxes accept: the regional one (UTF-8) when it
+// is a single character, else ".".
+std::string RangeDecimalSymbol(std::string_view regionalDecimalPoint);
 
 // A range box's number, or defaultValue when its text is not a number by the
 // box rules. Throws EOverflow for a number beyond a single's range.

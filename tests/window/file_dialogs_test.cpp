@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 
 #include "file_dialogs.h"
-#include "shell_fixture.h"
+#include "window_fixture.h"
 
 namespace {
 
-class FileDialogs : public ShellTest {};
+class FileDialogs : public WindowTest {};
+
+// path in the host's form.
+std::string Host(const char* path) { return std::filesystem::path(path).make_preferred().string(); }
 
 }  // namespace
 
@@ -45,32 +48,32 @@ TEST(WithDefaultExt, AddsTheExtensionToANameWithoutOne) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(WithDefaultExt(c.path, "obj", c.style), c.withExt) << c.path;
-    EXPECT_EQ(WithDefaultExt("/out/model", ""), "/out/model");
+    EXPECT_EQ(WithDefaultExt("/out/model", "", PathStyle::Posix), "/out/model");
 }
 
 TEST_F(FileDialogs, ExecuteKeepsTheChoiceAndACancelChangesNothing) {
-    SaveDialog dialog(Platform(), nullptr);
+    SaveDialog dialog(desktop);
     dialog.title = "Save it.";
     dialog.filters = {{"Text (*.txt)", "*.txt"}, {"All files", "*.*"}};
     dialog.defaultExt = "txt";
-    dialog.initialDir = "/start/here/";
+    dialog.initialDir = Host("/start/here/");
     dialog.fileName = "proposed.txt";
-    Platform().answers = {Choose("/chosen/notes", 2), Cancel()};
+    desktop.answers = {Choose(Host("/chosen/notes"), 2), Cancel()};
 
     EXPECT_TRUE(dialog.Execute());
-    const FileDialogRequest& request = Platform().requests.at(0);
+    const FileDialogRequest& request = desktop.requests.at(0);
     EXPECT_EQ(request.kind, FileDialogKind::Save);
     EXPECT_EQ(request.title, "Save it.");
-    EXPECT_EQ(request.startingFolder, "/start/here");
+    EXPECT_EQ(request.startingFolder, Host("/start/here"));
     EXPECT_EQ(request.fileName, "proposed.txt");
-    EXPECT_EQ(dialog.fileName, "/chosen/notes.txt");
+    EXPECT_EQ(dialog.fileName, Host("/chosen/notes.txt"));
     EXPECT_EQ(dialog.filterIndex, 2);
-    EXPECT_EQ(dialog.initialDir, "/start/here/");
+    EXPECT_EQ(dialog.initialDir, Host("/start/here/"));
 
     EXPECT_FALSE(dialog.Execute());
-    EXPECT_EQ(Platform().requests.at(1).filterIndex, 2);
-    EXPECT_EQ(Platform().requests.at(1).fileName, "/chosen/notes.txt");
-    EXPECT_EQ(dialog.fileName, "/chosen/notes.txt");
+    EXPECT_EQ(desktop.requests.at(1).filterIndex, 2);
+    EXPECT_EQ(desktop.requests.at(1).fileName, Host("/chosen/notes.txt"));
+    EXPECT_EQ(dialog.fileName, Host("/chosen/notes.txt"));
     EXPECT_EQ(dialog.filterIndex, 2);
 }
 
@@ -90,15 +93,15 @@ TEST_F(FileDialogs, AsksOnlyWhereTheDefaultExtensionNamesAnExistingFile) {
         {PathOf("old"), false, {"dialog Save it."}},
     };
     for (const auto& c : cases) {
-        Platform().Reset();
-        SaveDialog dialog(Platform(), nullptr);
+        desktop.Reset();
+        SaveDialog dialog(desktop);
         dialog.title = "Save it.";
         dialog.defaultExt = "obj";
         dialog.options.overwritePrompt = c.overwritePrompt;
-        Platform().answers = {Choose(c.typed)};
-        Platform().replies = {true};
+        desktop.answers = {Choose(c.typed)};
+        desktop.replies = {true};
         EXPECT_TRUE(dialog.Execute());
-        EXPECT_EQ(Platform().log, c.log) << c.typed << " " << c.overwritePrompt;
+        EXPECT_EQ(desktop.log, c.log) << c.typed << " " << c.overwritePrompt;
         EXPECT_EQ(dialog.fileName, WithDefaultExt(c.typed, "obj"));
     }
 }

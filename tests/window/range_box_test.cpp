@@ -35,11 +35,10 @@ TEST(RangeBoxValue, NumberBeyondASingleIsAnOverflow) {
 
 TEST(RangeDecimalSymbol, TakesTheRegionalSymbolWhenItIsOneCharacter) {
     const struct {
-        QString regional;
+        const char* regional;
         const char* symbol;
     } cases[] = {
-        {".", "."}, {",", ","}, {QString::fromUtf8("\xd9\xab"), "\xd9\xab"}, {"", "."}, {",,", "."},
+        {".", "."}, {",", ","}, {"\xd9\xab", "\xd9\xab"}, {"", "."}, {",,", "."},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(RangeDecimalSymbol(c.regional), c.symbol) << c.regional.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(RangeDecimalSymbol(c.regional), c.symbol) << c.regional;
 }

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
 
     TForm1 window(platform);
     Form1 = &window;
+    platform.SetOwner(&window);
     window.show();
     const int exitCode = application.exec();
     Form1 = nullptr;

@@ -19,65 +19,26 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <utility>
 
-#include "file_names.h"
-#include "range_box.h"
-#include "settings_key.h"
-#include "shell_application.h"
+#include "error_box.h"
+#include "window_design.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-const char* const kCaption = "velmora - Colobot model file to Wavefront obj converter";
-const char* const kBoxCaption = "velmora";
-const char* const kMakerLine = "velmora by Quillex";
-const char* const kCredit = "Made by Quillex\rHome page: https://quillex.example/velmora";
-const std::string kInfoText =
-    "velmora  --  Colobot 3D model file (.mod) to Wavefront .obj file converter\r\r\r"
-    "You can watch and render .obj files using 3D editors like Blender\r\r"
-    "If you want to have textured models, please unpack colobot1.dat\r"
-    "to \"textures\" directory in .obj save folder.\r\r\r" +
-    std::string(kCredit);
-const char* const kNothingConverted =
-    "No triangles match range conditions. File will not be saved.";
-const char* const kConvertingDone = "Converting done.";
-
-const char* const kModDir = "ModDir";
-const char* const kObjDir = "ObjDir";
-
-// Client size at 96 dpi; Qt scales it with the screen.
-constexpr int kClientWidth = 409;
-constexpr int kClientHeight = 73;
-constexpr int kLeft = 213;
-constexpr int kTop = 200;
-// "MS Sans Serif" at a height of 11 pixels (8 points), or the closest sans-serif
-// font where it is missing; a wider font is made smaller until every text fits
+// A wider font than the designed one is made smaller until every text fits
 // its designed width.
-constexpr int kFontPixels = 11;
 constexpr int kSmallestFontPixels = 7;
-
-constexpr float kLowerDefault = 0;
-constexpr float kUpperDefault = 100;
-
-// Between two readings of the clock while a conversion runs; each progress
-// point takes well under a microsecond.
-constexpr unsigned kCallsPerClockRead = 16;
 
 const QColor kGray(128, 128, 128);
 
-struct LabelDesign {
-    const char* text;
-    QRect rect;
-};
-const LabelDesign kMakerLabel{kMakerLine, {0, 60, 409, 13}};
-const LabelDesign kRangeFromLabel{"Convert only triangles with range from", {96, 32, 176, 13}};
-const LabelDesign kRangeToLabel{"to", {336, 32, 9, 13}};
+QRect Rect(const DesignRect& rect) { return {rect.left, rect.top, rect.width, rect.height}; }
 
+// The designed font, or the closest sans-serif font where it is missing.
 QFont WindowFont() {
     QFont font;
-    font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arimo", "Arial",
+    font.setFamilies({kFontFamily, "Microsoft Sans Serif", "Liberation Sans", "Arimo", "Arial",
                       "Helvetica", "Nimbus Sans"});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(kFontPixels);
@@ -126,25 +87,25 @@ void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
     widget->setPalette(palette);
 }
 
-QLabel* MakeLabel(QWidget* parent, const LabelDesign& design, const QColor& color) {
+QLabel* MakeLabel(QWidget* parent, const ControlDesign& design, const QColor& color) {
     auto* label = new QLabel(design.text, parent);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(design.rect);
+    label->setGeometry(Rect(design.rect));
     SetColor(label, QPalette::WindowText, color);
     return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* caption, QRect rect) {
-    auto* button = new QPushButton(caption, parent);
-    button->setGeometry(rect);
+QPushButton* MakeButton(QWidget* parent, const ControlDesign& design) {
+    auto* button = new QPushButton(design.text, parent);
+    button->setGeometry(Rect(design.rect));
     button->setPalette(ControlPalette());
     return button;
 }
 
 // A range box takes no drops: a dropped file goes to the window.
-QLineEdit* MakeEdit(QWidget* parent, const char* text, QRect rect, const char* accessibleName) {
-    auto* edit = new QLineEdit(text, parent);
-    edit->setGeometry(rect);
+QLineEdit* MakeEdit(QWidget* parent, const ControlDesign& design, const char* accessibleName) {
+    auto* edit = new QLineEdit(design.text, parent);
+    edit->setGeometry(Rect(design.rect));
     edit->setPalette(ControlPalette());
     edit->setAccessibleName(accessibleName);
     edit->setAcceptDrops(false);
@@ -177,27 +138,14 @@ QString AcceptFileAsCopy(QDropEvent* event) {
     return path;
 }
 
-// Runs its action when the scope is left, also by an exception.
-template <typename Action>
-class AtScopeExit {
-public:
-    explicit AtScopeExit(Action action) : action_(std::move(action)) {}
-    ~AtScopeExit() { action_(); }
-    AtScopeExit(const AtScopeExit&) = delete;
-    AtScopeExit& operator=(const AtScopeExit&) = delete;
-
-private:
-    Action action_;
-};
-
 }  // namespace
 
 QFont FittingFont(QFont font) {
     for (int pixels = font.pixelSize(); pixels > kSmallestFontPixels; --pixels) {
         font.setPixelSize(pixels);
         const QFontMetrics metrics(font);
-        const auto fits = [&](const LabelDesign& label) {
-            return metrics.horizontalAdvance(label.text) <= label.rect.width();
+        const auto fits = [&](const ControlDesign& label) {
+            return metrics.horizontalAdvance(label.text) <= label.rect.width;
         };
         if (fits(kMakerLabel) && fits(kRangeFromLabel) && fits(kRangeToLabel)) return font;
     }
@@ -205,14 +153,14 @@ QFont FittingFont(QFont font) {
     return font;
 }
 
-TForm1::TForm1(DesktopPlatform& platform)
-    : FileOpen(platform, this), FileSave(platform, this), platform_(platform) {
-    setWindowTitle(kCaption);
+TForm1::TForm1(DesktopPlatform& platform) : WindowLogic(platform) {
+    setWindowTitle(kWindowCaption);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    // Qt scales the window with the screen.
     setFixedSize(kClientWidth, kClientHeight);
-    move(kLeft, kTop);
+    move(kWindowLeft, kWindowTop);
     SetColor(this, QPalette::Window, Qt::black);
     setAutoFillBackground(true);
     setFont(WindowFont());
@@ -221,16 +169,16 @@ TForm1::TForm1(DesktopPlatform& platform)
     Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Label2 = MakeLabel(this, kRangeFromLabel, Qt::white);
     Label3 = MakeLabel(this, kRangeToLabel, Qt::white);
-    Button1 = MakeButton(this, "Convert.", {8, 8, 75, 25});
+    Button1 = MakeButton(this, kConvertButton);
     ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setGeometry(96, 8, 305, 16);
+    ProgressBar1->setGeometry(Rect(kProgressBar.rect));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setPalette(ControlPalette());
-    ProgressBar1->setAccessibleName("Conversion progress");
-    ShowProgress();
-    Button2 = MakeButton(this, "Info.", {8, 40, 75, 25});
-    Range1Edt = MakeEdit(this, "0", {280, 32, 49, 21}, "Lowest range value");
-    Range2Edt = MakeEdit(this, "100", {352, 32, 49, 21}, "Highest range value");
+    ProgressBar1->setAccessibleName(kProgressBar.text);
+    ShowProgress(100, 0);
+    Button2 = MakeButton(this, kInfoButton);
+    Range1Edt = MakeEdit(this, kLowerRangeBox, kLowerRangeName);
+    Range2Edt = MakeEdit(this, kUpperRangeBox, kUpperRangeName);
     // Enter presses the focused button, as Space does.
     Button1->installEventFilter(this);
     Button2->installEventFilter(this);
@@ -242,15 +190,6 @@ TForm1::TForm1(DesktopPlatform& platform)
     setTabOrder(Range1Edt, Range2Edt);
     Button1->setFocus();
 
-    FileOpen.title = "Choose Colobot model file (from colobot2.dat).";
-    FileOpen.filters = {{"Colobot .mod files (*.mod)", "*.mod"}, {"All files", "*.*"}};
-    FileOpen.options = {
-        .hideReadOnly = true, .pathMustExist = true, .fileMustExist = true, .enableSizing = true};
-    FileSave.title = "Save Wavefront .obj and .mtl file.";
-    FileSave.filters = {{"Wavefront .obj files (*.obj)", "*.obj"}, {"All files", "*.*"}};
-    FileSave.defaultExt = "obj";
-    FileSave.options = {.hideReadOnly = true, .overwritePrompt = true, .enableSizing = true};
-
     // Failures are caught here, before they reach Qt's own code, which is
     // built without exception support and would not clean up after them.
     connect(Button1, &QPushButton::clicked, this,
@@ -260,106 +199,32 @@ TForm1::TForm1(DesktopPlatform& platform)
     // The system's request to end the program arrives at the application object.
     QCoreApplication::instance()->installEventFilter(this);
 
-    ReadDecimalSymbol();
-    CallHandler(platform_, [this] { FormCreate(); });
+    Created();
 }
 
-void TForm1::FormCreate() {
-    SettingsKey key;
-    if (!key.Exists()) return;
-    FileOpen.initialDir = key.ReadString(kModDir);
-    SavedObjDir = key.ReadString(kObjDir);
+std::string TForm1::RangeText(RangeBox box) {
+    return (box == RangeBox::Lower ? Range1Edt : Range2Edt)->text().toStdString();
 }
 
-void TForm1::FormClose() {
-    SettingsKey key;
-    key.WriteString(kModDir, ExtractFilePath(FileOpen.fileName));
-    key.WriteString(kObjDir, ExtractFilePath(FileSave.fileName));
+void TForm1::ShowProgress(std::int32_t maximum, std::int32_t position) {
+    // A range of 0 to 0 would show Qt's busy indicator; a maximum of 0 is an empty bar.
+    ProgressBar1->setRange(0, std::max(maximum, 1));
+    ProgressBar1->setValue(position);
 }
 
-void TForm1::Button1Click() { Convert(nullptr); }
-
-void TForm1::ConvertDropped(const std::string& modelPath) { Convert(&modelPath); }
-
-void TForm1::Convert(const std::string* droppedModel) {
-    const float lowerBound = ReadRangeBox(Range1Edt, kLowerDefault);
-    const float upperBound = ReadRangeBox(Range2Edt, kUpperDefault);
-    progressPosition_ = 0;
-    ShowProgress();
-
-    if (droppedModel != nullptr)
-        FileOpen.fileName = *droppedModel;
-    else if (!FileOpen.Execute())
-        return;
-    FileSave.initialDir = SavedObjDir;
-    FileSave.fileName = ChangeFileExt(ExtractFileName(FileOpen.fileName), ".obj");
-    if (!FileSave.Execute()) return;
-    const std::string objPath = FileSave.fileName;
-    const std::string mtlPath = ChangeFileExt(objPath, ".mtl");
-
-    // From here until its outcome box is closed, the command counts as running.
-    ++runningConversions_;
-    const AtScopeExit ended([this] {
-        --runningConversions_;
-        ShowProgress();
-    });
-    const std::uint32_t converted =
-        ConvertModel(FileOpen.fileName, objPath, mtlPath, lowerBound, upperBound, *this);
-    ShowProgress();
-    if (converted == 0)
-        platform_.ShowMessage(kNothingConverted, kBoxCaption, MessageIcon::Warning);
-    else
-        platform_.ShowMessage(kConvertingDone, kBoxCaption, MessageIcon::Information);
-}
-
-void TForm1::Button2Click() {
-    platform_.ShowMessage(kInfoText, kBoxCaption, MessageIcon::Information);
-}
-
-void TForm1::SetMaximum(std::int32_t maximum) {
-    progressMaximum_ = maximum;
-    progressPosition_ = std::min(progressPosition_, maximum);
-    ShowProgress();
-}
-
-void TForm1::Step() {
-    // Past its maximum the bar starts again from its minimum, as a stepped
-    // progress control does.
-    progressPosition_ = progressPosition_ < progressMaximum_ ? progressPosition_ + 1 : 0;
-}
-
-void TForm1::ProcessMessages() {
-    if (eventInterval_.count() > 0 && ++callsSinceClock_ < kCallsPerClockRead) return;
-    callsSinceClock_ = 0;
-    HandleEventsWhenDue();
-}
-
-void TForm1::ProcessMessagesWhileSaving() { HandleEventsWhenDue(); }
+void TForm1::HandleEvents() { QCoreApplication::processEvents(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (sessionEnded_) {
-        event->accept();
-        return;
-    }
-    // Our choice where the folders cannot be written: say so, and close all the same.
-    CallHandler(platform_, [this] { FormClose(); });
-    platform_.Terminate();
-    // A running conversion still saves its files and shows its outcome;
-    // the window stays until then.
-    if (runningConversions_ > 0)
-        event->ignore();
-    else
-        event->accept();
+    event->setAccepted(SessionHasEnded() || CloseRequested());
 }
 
 void TForm1::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange) ReadDecimalSymbol();
+    if (event->type() == QEvent::LocaleChange) RegionalSettingsChanged();
     QWidget::changeEvent(event);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
-        sessionEnded_ = true;
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) EndSession();
     if ((watched == Button1 || watched == Button2) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -380,28 +245,4 @@ void TForm1::dropEvent(QDropEvent* event) {
     const std::string modelPath = QDir::toNativeSeparators(path).toStdString();
     QTimer::singleShot(
         0, this, [this, modelPath] { CallHandler(platform_, [&] { ConvertDropped(modelPath); }); });
-}
-
-void TForm1::ReadDecimalSymbol() {
-    decimalSymbol_ = RangeDecimalSymbol(platform_.SystemLocale().decimalPoint());
-}
-
-float TForm1::ReadRangeBox(const QLineEdit* box, float defaultValue) const {
-    return RangeBoxValue(box->text().toStdString(), decimalSymbol_, defaultValue);
-}
-
-void TForm1::HandleEventsWhenDue() {
-    if (eventInterval_.count() > 0 &&
-        std::chrono::steady_clock::now() - lastEvents_ < eventInterval_)
-        return;
-    ShowProgress();
-    QCoreApplication::processEvents();
-    lastEvents_ = std::chrono::steady_clock::now();
-    if (sessionEnded_) throw SessionEnded();
-}
-
-void TForm1::ShowProgress() {
-    // A range of 0 to 0 would show Qt's busy indicator; a maximum of 0 is an empty bar.
-    ProgressBar1->setRange(0, std::max(progressMaximum_, 1));
-    ProgressBar1->setValue(progressPosition_);
 }

@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QStringList>
 
 #include "file_names.h"
+#include "qt_settings_key.h"
 #include "shell_application.h"
 
 namespace {
@@ -33,9 +36,8 @@ QString BoxText(const std::string& text) {
     return QString::fromStdString(text).replace('\r', '\n');
 }
 
-std::optional<FileDialogChoice> QtDesktopPlatform::ChooseFile(const FileDialogRequest& request,
-                                                              QWidget* owner) {
-    QFileDialog dialog(owner, QString::fromStdString(request.title));
+std::optional<FileDialogChoice> QtDesktopPlatform::ChooseFile(const FileDialogRequest& request) {
+    QFileDialog dialog(owner_, QString::fromStdString(request.title));
     dialog.setWindowModality(Qt::ApplicationModal);
     const bool saving = request.kind == FileDialogKind::Save;
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -61,8 +63,10 @@ std::optional<FileDialogChoice> QtDesktopPlatform::ChooseFile(const FileDialogRe
     dialog.selectFile(QString::fromStdString(ExtractFileName(request.fileName)));
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return FileDialogChoice{dialog.selectedFiles().constFirst().toStdString(),
-                            static_cast<int>(nameFilters.indexOf(dialog.selectedNameFilter())) + 1};
+    // Qt answers with "/" everywhere; the file-name rules want the host's separators.
+    return FileDialogChoice{
+        QDir::toNativeSeparators(dialog.selectedFiles().constFirst()).toStdString(),
+        static_cast<int>(nameFilters.indexOf(dialog.selectedNameFilter())) + 1};
 }
 
 void QtDesktopPlatform::ShowMessage(const std::string& text, const std::string& caption,
@@ -86,17 +90,36 @@ void QtDesktopPlatform::ShowError(const std::string& text, const std::string& ca
     box.exec();
 }
 
-bool QtDesktopPlatform::AskYesNo(const std::string& text, const std::string& caption,
-                                 QWidget* owner) {
+bool QtDesktopPlatform::AskYesNo(const std::string& text, const std::string& caption) {
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), BoxText(text),
-                    QMessageBox::Yes | QMessageBox::No, owner);
+                    QMessageBox::Yes | QMessageBox::No, owner_);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     box.setWindowModality(Qt::ApplicationModal);
     return box.exec() == QMessageBox::Yes;
 }
 
-QLocale QtDesktopPlatform::SystemLocale() { return QLocale::system(); }
+std::string QtDesktopPlatform::RegionalDecimalSymbol() {
+    return QLocale::system().decimalPoint().toStdString();
+}
+
+std::unique_ptr<SettingsKey> QtDesktopPlatform::OpenSettings() {
+    return std::make_unique<QtSettingsKey>();
+}
+
+bool QtDesktopPlatform::FileExists(const std::string& path) {
+    return QFileInfo::exists(QString::fromStdString(path));
+}
+
+std::string QtDesktopPlatform::ProgramPath() {
+    return QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString();
+}
+
+std::string QtDesktopPlatform::LowerCase(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+        .toLower()
+        .toStdString();
+}
 
 void QtDesktopPlatform::Terminate() {
     static_cast<ShellApplication*>(QCoreApplication::instance())->Terminate();

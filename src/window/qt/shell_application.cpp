@@ -2,28 +2,11 @@
 
 #include <QString>
 
-std::string ErrorBoxText(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-    return text;
-}
-
-std::string ApplicationTitle(std::string_view executablePath, PathStyle style) {
-    QString name = QString::fromStdString(ExtractFileName(executablePath, style));
-    if (const qsizetype stop = name.indexOf('.'); stop >= 0) name.truncate(stop);
-    return (name.left(1) + name.mid(1).toLower()).toStdString();
-}
-
 QIcon ApplicationIcon() {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QString(":/icons/velmora-%1.png").arg(size));
     return icon;
-}
-
-void ShowErrorBox(DesktopPlatform& platform, std::string_view message) {
-    platform.ShowError(ErrorBoxText(message),
-                       ApplicationTitle(QCoreApplication::applicationFilePath().toStdString()));
 }
 
 ShellApplication::ShellApplication(int argc, char** argv, DesktopPlatform& platform)

@@ -2,44 +2,12 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <exception>
-#include <string>
-#include <string_view>
 
 #include "desktop_platform.h"
-#include "failure_text.h"
-#include "file_names.h"
-
-// Unwinds a command when the desktop session ends; shows no box.
-struct SessionEnded {};
-
-// The error box's text: message, with a full stop added when it is not empty
-// and its last character's code is above the full stop's.
-std::string ErrorBoxText(std::string_view message);
-
-// The program's title: the executable's file name, cut at its first full
-// stop, every character after the first in lower case.
-std::string ApplicationTitle(std::string_view executablePath, PathStyle style = kHostPathStyle);
+#include "error_box.h"
 
 // The program's icon, in every size it is drawn in.
 QIcon ApplicationIcon();
-
-// Shows message in the error box, captioned with the running program's title.
-void ShowErrorBox(DesktopPlatform& platform, std::string_view message);
-
-// Runs handler; an exception that leaves it is shown in the error box, and
-// the caller goes on.
-template <typename Handler>
-void CallHandler(DesktopPlatform& platform, Handler&& handler) {
-    try {
-        handler();
-    } catch (const SessionEnded&) {
-    } catch (const std::exception& error) {
-        ShowErrorBox(platform, FailureText(error));
-    } catch (...) {
-        ShowErrorBox(platform, "Unexpected error");
-    }
-}
 
 // The command line Qt is shown: the program's name only, so that none of
 // Qt's own options (-reverse, -style...) changes the window.

@@ -98,9 +98,9 @@ TEST_F(QtDesktop, QuestionIsAModalWarningWithNoPreselected) {
             EXPECT_EQ(QApplication::activeModalWidget(), box);
             box->button(button)->click();
         });
-        EXPECT_EQ(platform_.AskYesNo("old.obj already exists.\rDo you want to replace it?",
-                                     "Save it.", nullptr),
-                  yes);
+        EXPECT_EQ(
+            platform_.AskYesNo("old.obj already exists.\rDo you want to replace it?", "Save it."),
+            yes);
         EXPECT_TRUE(seen);
     }
 }
@@ -138,7 +138,7 @@ TEST_F(QtDesktop, SaveDialogShowsItsSettingsAndAsksBeforeReplacingTheObj) {
         dialog->selectFile("old.obj");
         static_cast<QDialog*>(dialog)->accept();
     });
-    const std::optional<FileDialogChoice> choice = platform_.ChooseFile(request, nullptr);
+    const std::optional<FileDialogChoice> choice = platform_.ChooseFile(request);
     EXPECT_THAT(seen, ElementsAre("dialog", "question"));
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->path, PathOf("objs/old.obj"));
@@ -164,6 +164,6 @@ TEST_F(QtDesktop, OpenDialogStartsInTheFolderOfTheLastModelAndMayBeCancelled) {
         EXPECT_EQ(dialog->directory().absolutePath().toStdString(), PathOf("models"));
         dialog->reject();
     });
-    EXPECT_FALSE(platform_.ChooseFile(request, nullptr));
+    EXPECT_FALSE(platform_.ChooseFile(request));
     EXPECT_TRUE(seen);
 }

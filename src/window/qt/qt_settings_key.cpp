@@ -1,4 +1,4 @@
-#include "settings_key.h"
+#include "qt_settings_key.h"
 
 #include <QFileInfo>
 
@@ -9,9 +9,9 @@ const char* const kApplication = "velmora";
 
 }  // namespace
 
-SettingsKey::SettingsKey() : settings_(kOrganization, kApplication) {}
+QtSettingsKey::QtSettingsKey() : settings_(kOrganization, kApplication) {}
 
-bool SettingsKey::Exists() const {
+bool QtSettingsKey::Exists() {
 #ifdef _WIN32
     const QSettings software("HKEY_CURRENT_USER\\Software\\Quillex", QSettings::NativeFormat);
     return software.childGroups().contains(kApplication, Qt::CaseInsensitive);
@@ -22,7 +22,7 @@ bool SettingsKey::Exists() const {
 #endif
 }
 
-std::string SettingsKey::ReadString(const std::string& name) {
+std::string QtSettingsKey::ReadString(const std::string& name) {
     const QVariant value = settings_.value(QString::fromStdString(name));
     if (settings_.status() != QSettings::NoError)
         throw ERegistryException("Failed to get data for '" + name + "'");
@@ -34,7 +34,7 @@ std::string SettingsKey::ReadString(const std::string& name) {
     return text.toStdString();
 }
 
-void SettingsKey::WriteString(const std::string& name, const std::string& text) {
+void QtSettingsKey::WriteString(const std::string& name, const std::string& text) {
     settings_.setValue(QString::fromStdString(name), QString::fromStdString(text));
     settings_.sync();
     if (settings_.status() != QSettings::NoError)
