@@ -27,10 +27,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// A wider font than the designed one is made smaller until every text fits
-// its designed width.
-constexpr int kSmallestFontPixels = 7;
-
 const QColor kGray(128, 128, 128);
 
 QRect Rect(const DesignRect& rect) { return {rect.left, rect.top, rect.width, rect.height}; }
