@@ -4,21 +4,11 @@
 
 #include "expected_text.h"
 #include "window_fixture.h"
+#include "window_texts.h"
 
 using testing::ElementsAre;
 
 namespace {
-
-const std::string kOpenTitle = "dialog Choose Colobot model file (from colobot2.dat).";
-const std::string kSaveTitle = "dialog Save Wavefront .obj and .mtl file.";
-const std::string kDone = "box Converting done.";
-const std::string kNothing = "box No triangles match range conditions. File will not be saved.";
-const std::string kInfo =
-    "velmora  --  Colobot 3D model file (.mod) to Wavefront .obj file converter\r\r\r"
-    "You can watch and render .obj files using 3D editors like Blender\r\r"
-    "If you want to have textured models, please unpack colobot1.dat\r"
-    "to \"textures\" directory in .obj save folder.\r\r\r"
-    "Made by Quillex\rHome page: https://quillex.example/velmora";
 
 class WindowLogicTest : public WindowTest {};
 

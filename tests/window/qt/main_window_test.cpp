@@ -17,6 +17,7 @@
 #include "errors.h"
 #include "shell_fixture.h"
 #include "text_model.h"
+#include "window_texts.h"
 
 using testing::ElementsAre;
 using testing::StrEq;
@@ -24,16 +25,6 @@ using testing::ThrowsMessage;
 
 namespace {
 
-const std::string kOpenTitle = "dialog Choose Colobot model file (from colobot2.dat).";
-const char* const kSaveTitle = "dialog Save Wavefront .obj and .mtl file.";
-const char* const kDone = "box Converting done.";
-const char* const kNothing = "box No triangles match range conditions. File will not be saved.";
-const std::string kInfo =
-    "velmora  --  Colobot 3D model file (.mod) to Wavefront .obj file converter\r\r\r"
-    "You can watch and render .obj files using 3D editors like Blender\r\r"
-    "If you want to have textured models, please unpack colobot1.dat\r"
-    "to \"textures\" directory in .obj save folder.\r\r\r"
-    "Made by Quillex\rHome page: https://quillex.example/velmora";
 // The error box's caption: this test program's name.
 const char* const kTitle = "shell_tests";
 
