@@ -28,7 +28,7 @@ box_title=velmora
 file_name_box=1148 # the file dialogs' file-name box
 ok=1
 
-for tool in Xvfb wine wineserver winepath import; do
+for tool in Xvfb wine wineserver import; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -42,6 +42,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "wine window check failed: $*" >&2; exit 1; }
+trap 'echo "wine window check failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
@@ -54,13 +55,16 @@ mkdir -p "$folder/home"
 export WINEPREFIX="$folder/prefix" HOME="$folder/home" WINEDEBUG=-all \
     WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
 unset WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
-# A server left from an earlier run may hold a display that is gone.
+# A server left from an earlier run may hold a display that is gone; the next
+# one starts once it has ended.
 wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 wine wineboot.exe </dev/null >/dev/null 2>&1 || true
 wine reg delete 'HKCU\Software\Quillex' /f </dev/null >/dev/null 2>&1 || true
 
 probe() { wine "$probe_program" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
-windows_path() { winepath -w "$1" 2>/dev/null; }
+# Wine's drive Z: is the root folder.
+windows_path() { echo "Z:${1//\//\\}"; }
 
 # Waits for the window titled $1; $2 says what it is for the failure.
 await() { probe wait "$1" 60 || fail "$2 did not appear"; }
