@@ -100,8 +100,8 @@ TEST_F(TextureLibraryTest, NamingGivesFoundImagesTheirNamesAndListsTheMissing) {
                 Optional(std::string("objects/../lost.png")));
     EXPECT_THAT(naming.TextureFileName("tank.bmp"), Optional(std::string("Tank.PNG")));
     EXPECT_THAT(naming.TextureFileName("lost.tga"), Optional(std::string("lost.png")));
-    EXPECT_THAT(naming.CopyImages((folder / "ant.obj").string()),
-                ElementsAre("lost.tga", "objects/../lost.tga"));
+    naming.BeforeSave((folder / "ant.obj").string());
+    EXPECT_THAT(naming.Missing(), ElementsAre("lost.tga", "objects/../lost.tga"));
     EXPECT_EQ(ReadFileText(folder / "textures" / "Tank.PNG"), "objects/Tank.PNG");
     EXPECT_FALSE(fs::exists(folder / "lost.png"));
 }
