@@ -68,8 +68,8 @@ TextureLibrary::TextureLibrary(const std::string& folder, bool force)
             !entered.insert(identity).second)
             continue;
         std::error_code error;
-        for (fs::directory_iterator it(current, fs::directory_options::skip_permission_denied,
-                                       error),
+        for (fs::directory_iterator
+                 it(current, fs::directory_options::skip_permission_denied, error),
              end;
              !error && it != end; it.increment(error)) {
             std::error_code statusError;

@@ -58,8 +58,8 @@ std::uint32_t ConvertTrianglesInRange(ModelSource& source, float lowerBound, flo
         ++read;
         // Text models refuse such names on their line already.
         if (triangle.TexName.size() > kMaxTextureNameSize)
-            throw ETriangleError(read, "texture name longer than " +
-                                           std::to_string(kMaxTextureNameSize) + " bytes");
+            throw ETriangleError(
+                read, "texture name longer than " + std::to_string(kMaxTextureNameSize) + " bytes");
         if (!InRange(triangle.RangeValue, lowerBound, upperBound)) continue;
         convert(triangle);
         ++converted;

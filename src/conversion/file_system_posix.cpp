@@ -187,9 +187,9 @@ bool Flushed(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == ER
 // numbers until Commit.
 struct OutputFile::State {
     std::string path;
-    std::string target;  // the file that is replaced: path, or where its links end
-    std::string folder;  // target's folder, "" or ending in "/"
-    int folderFd = AT_FDCWD;  // what target and folder are relative to
+    std::string target;          // the file that is replaced: path, or where its links end
+    std::string folder;          // target's folder, "" or ending in "/"
+    int folderFd = AT_FDCWD;     // what target and folder are relative to
     std::string absoluteFolder;  // for removal on signals: "" (the current one) or ending in "/"
     int fd = -1;
     bool inPlace = false;       // a device or pipe, written directly
@@ -382,9 +382,9 @@ void OutputFile::Commit() {
     state.removal.Clear();
 
     // The rename reaches the disk; a folder we may not read cannot be asked to.
-    const int folder = state.folderFd != AT_FDCWD
-                           ? ::dup(state.folderFd)
-                           : ::open(FolderArgument(state.folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = state.folderFd != AT_FDCWD ? ::dup(state.folderFd)
+                                                  : ::open(FolderArgument(state.folder),
+                                                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return;
     const bool flushed = Flushed(folder);
     ::close(folder);
@@ -437,8 +437,7 @@ OutputFolder::OutputFolder(const std::string& path) : path_(path), handle_(-1) {
     struct stat info, parentInfo;
     const bool shared = ::fstatat(fd, "..", &parentInfo, 0) == 0 &&
                         (parentInfo.st_mode & S_ISVTX) && (parentInfo.st_mode & S_IWOTH);
-    if (::fstat(fd, &info) != 0 ||
-        (shared && info.st_uid != ::geteuid() && info.st_uid != 0)) {
+    if (::fstat(fd, &info) != 0 || (shared && info.st_uid != ::geteuid() && info.st_uid != 0)) {
         ::close(fd);
         throw EFolderError(path, "It belongs to another user in a shared folder");
     }

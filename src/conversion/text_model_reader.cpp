@@ -483,8 +483,8 @@ bool TextModelReader::ReadTriangle(TModTriangle& triangle) {
         line.Keyword("tex1");
         const std::string_view name = line.Name();
         if (name.size() > kMaxTextureNameSize)
-            line.Fail(Joined({"texture name longer than ", std::to_string(kMaxTextureNameSize),
-                              " bytes"}));
+            line.Fail(Joined(
+                {"texture name longer than ", std::to_string(kMaxTextureNameSize), " bytes"}));
         triangle.TexName.assign(name);
     }
     NextLine("tex2").Keyword("tex2");
