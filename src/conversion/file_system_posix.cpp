@@ -437,7 +437,7 @@ OutputFolder::OutputFolder(const std::string& path) : path_(path), handle_(-1) {
     struct stat info, parentInfo;
     const bool shared = ::fstatat(fd, "..", &parentInfo, 0) == 0 &&
                         (parentInfo.st_mode & S_ISVTX) && (parentInfo.st_mode & S_IWOTH);
-    if (::fstat(fd, &info) != 0 || (shared && info.st_uid != ::geteuid() && info.st_uid != 0)) {
+    if (shared && ::fstat(fd, &info) == 0 && info.st_uid != ::geteuid() && info.st_uid != 0) {
         ::close(fd);
         throw EFolderError(path, "It belongs to another user in a shared folder");
     }
