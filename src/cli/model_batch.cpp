@@ -101,8 +101,8 @@ std::string TextureNotFound(const std::string& texName, const std::string& folde
 }
 
 std::string TextureTooLarge(const std::string& texName, const std::filesystem::path& image) {
-    return "texture \"" + texName + "\": \"" + Utf8Path(image) + "\" is larger than 256 MiB" +
-           " and is not copied";
+    return "texture \"" + texName + "\": \"" + Utf8Path(image) + "\" is larger than " +
+           std::string(kMaxImageSizeText) + " and is not copied";
 }
 
 std::string SummaryLine(const BatchCounts& counts) {

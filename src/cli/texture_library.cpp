@@ -153,7 +153,8 @@ void TextureLibrary::Copy(const fs::path& image, const std::string& folder,
         }
         if (count == 0) break;
         total += count;
-        if (total > kMaxImageSize) throw CopyFailure(image, "It is larger than 256 MiB");
+        if (total > kMaxImageSize)
+            throw CopyFailure(image, "It is larger than " + std::string(kMaxImageSizeText));
         copy.Write(std::string_view(reinterpret_cast<const char*>(piece.get()), count));
     }
     copy.Commit();

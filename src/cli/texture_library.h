@@ -11,8 +11,9 @@
 
 #include "texture_naming.h"
 
-// The largest image copied: the game's are a few MiB.
+// The largest image copied, and its size in words: the game's are a few MiB.
 inline constexpr std::uintmax_t kMaxImageSize = std::uintmax_t{256} << 20;
+inline constexpr std::string_view kMaxImageSizeText = "256 MiB";
 
 // The images of a folder and its subfolders, listed once, for the textures
 // that models name; the images found are copied into a "textures" folder

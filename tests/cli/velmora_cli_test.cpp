@@ -574,6 +574,23 @@ TEST_F(CliTest, FolderConvertsModelsWhateverTheirNamesAndFailsThoseItCannotRead)
 }
 #endif
 
+#ifndef _WIN32
+TEST_F(CliTest, ImageLargerThanTheLimitIsNotCopiedWithAWarning) {
+    fs::create_directories(folder / "tex");
+    WriteFileText(folder / "tex" / "huge.png", "");
+    fs::resize_file(folder / "tex" / "huge.png", (std::uintmax_t{256} << 20) + 1);  // sparse
+    std::vector<TriangleSpec> triangles(1, Triangle(0));
+    triangles[0].texName = "huge.tga";
+    WriteModel("ant.mod", ModelImage(triangles));
+    const CliRun run = Run({"--textures", "tex", "ant.mod"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err,
+              "velmora-cli: ant.mod: texture \"huge.tga\": \"tex/huge.png\" is larger than 256 "
+              "MiB and is not copied\n");
+    EXPECT_FALSE(fs::exists(folder / "textures" / "huge.png"));
+}
+#endif
+
 #ifdef _WIN32
 TEST_F(CliTest, WindowsExpandsWildcardsAndTakesSlashPaths) {
     WriteModel("models/a.mod", ModelImage({Triangle(0)}));
