@@ -341,7 +341,7 @@ OutputFolder::OutputFolder(const std::string& path)
     }
 }
 
-OutputFolder::~OutputFolder() { ::CloseHandle(Handle(handle_)); }
+OutputFolder::~OutputFolder() { ::CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
 
 bool IdentifyFile(const std::string& path, std::uint64_t& volume, std::uint64_t& fileId) {
     std::wstring widePath;
