@@ -22,6 +22,7 @@
 #include "convert_model.h"
 #include "main_window.h"
 #include "model_generator.h"
+#include "qt_settings_key.h"
 #include "shell_application.h"
 #include "timing.h"
 
@@ -39,16 +40,21 @@ public:
     ScriptedUser(std::string model, std::string obj)
         : model_(std::move(model)), obj_(std::move(obj)) {}
 
-    std::optional<FileDialogChoice> ChooseFile(const FileDialogRequest& request,
-                                               QWidget*) override {
+    std::optional<FileDialogChoice> ChooseFile(const FileDialogRequest& request) override {
         return FileDialogChoice{request.kind == FileDialogKind::Open ? model_ : obj_, 1};
     }
     void ShowMessage(const std::string& text, const std::string&, MessageIcon) override {
         lastBox = text;
     }
     void ShowError(const std::string& text, const std::string&) override { lastBox = text; }
-    bool AskYesNo(const std::string&, const std::string&, QWidget*) override { return true; }
-    QLocale SystemLocale() override { return QLocale::c(); }
+    bool AskYesNo(const std::string&, const std::string&) override { return true; }
+    std::string RegionalDecimalSymbol() override { return "."; }
+    std::unique_ptr<SettingsKey> OpenSettings() override {
+        return std::make_unique<QtSettingsKey>();
+    }
+    bool FileExists(const std::string& path) override { return fs::exists(path); }
+    std::string ProgramPath() override { return "window_benchmark"; }
+    std::string LowerCase(std::string_view text) override { return std::string(text); }
     void Terminate() override {}
 
     std::string lastBox;

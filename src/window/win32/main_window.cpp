@@ -1,0 +1,249 @@
+#include "main_window.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "error_box.h"
+#include "file_system.h"
+#include "wide_text.h"
+#include "window_design.h"
+
+namespace {
+
+const wchar_t* const kWindowClass = L"velmora.TForm1";
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr int kIconResource = 1;
+constexpr int kConvertId = 101;
+constexpr int kInfoId = 102;
+constexpr int kLowerRangeId = 103;
+constexpr int kUpperRangeId = 104;
+constexpr UINT kDesignDpi = 96;
+
+const COLORREF kGray = RGB(128, 128, 128);
+const COLORREF kWhite = RGB(255, 255, 255);
+
+int Scaled(int value, UINT dpi) { return ::MulDiv(value, static_cast<int>(dpi), kDesignDpi); }
+
+// The outer size of a window whose client area is the designed one at dpi.
+RECT WindowRect(UINT dpi) {
+    RECT rect{0, 0, Scaled(kClientWidth, dpi), Scaled(kClientHeight, dpi)};
+    ::AdjustWindowRectExForDpi(&rect, kWindowStyle, FALSE, 0, dpi);
+    return rect;
+}
+
+HWND MakeControl(HWND parent, HINSTANCE instance, const wchar_t* windowClass, const char* text,
+                 DWORD style, DWORD exStyle = 0, int id = 0) {
+    return ::CreateWindowExW(exStyle, windowClass, WideText(text).c_str(),
+                             WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+}
+
+void Place(HWND control, const DesignRect& rect, UINT dpi) {
+    ::SetWindowPos(control, nullptr, Scaled(rect.left, dpi), Scaled(rect.top, dpi),
+                   Scaled(rect.width, dpi), Scaled(rect.height, dpi),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HFONT MakeFont(int pixels) {
+    return ::CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                         DEFAULT_PITCH | FF_SWISS, WideText(kFontFamily).c_str());
+}
+
+// The designed font, or the system's substitute where it is missing. A wider
+// substitute is made smaller a pixel at a time (down to 7 pixels at 96 dots
+// per inch) until each label's text fits the width the design gives it.
+HFONT FittingFont(UINT dpi) {
+    const HDC screen = ::GetDC(nullptr);
+    HFONT font = nullptr;
+    for (int pixels = Scaled(kFontPixels, dpi);; --pixels) {
+        font = MakeFont(pixels);
+        if (pixels <= Scaled(kSmallestFontPixels, dpi)) break;
+        const HGDIOBJ previous = ::SelectObject(screen, font);
+        const auto fits = [&](const ControlDesign& label) {
+            const std::wstring text = WideText(label.text);
+            SIZE size{};
+            ::GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
+            return size.cx <= Scaled(label.rect.width, dpi);
+        };
+        const bool allFit = fits(kMakerLabel) && fits(kRangeFromLabel) && fits(kRangeToLabel);
+        ::SelectObject(screen, previous);
+        if (allFit) break;
+        ::DeleteObject(font);
+    }
+    ::ReleaseDC(nullptr, screen);
+    return font;
+}
+
+}  // namespace
+
+TForm1::TForm1(Win32DesktopPlatform& platform, HINSTANCE instance)
+    : WindowLogic(platform), desktop_(platform) {
+    background_ = ::CreateSolidBrush(RGB(0, 0, 0));
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
+    windowClass.hIconSm = static_cast<HICON>(
+        ::LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                     ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = background_;
+    windowClass.lpszClassName = kWindowClass;
+    ::RegisterClassExW(&windowClass);
+
+    // Sized for the primary monitor; a window that opens on another gets its
+    // DPI at once in WM_DPICHANGED.
+    const RECT outer = WindowRect(::GetDpiForSystem());
+    ::CreateWindowExW(0, kWindowClass, WideText(kWindowCaption).c_str(), kWindowStyle, kWindowLeft,
+                      kWindowTop, outer.right - outer.left, outer.bottom - outer.top, nullptr,
+                      nullptr, instance, this);
+    CreateControls(instance);
+    Scale(::GetDpiForWindow(window_));
+    desktop_.SetOwner(window_);
+    ::DragAcceptFiles(window_, TRUE);
+    Created();
+}
+
+TForm1::~TForm1() {
+    if (window_ != nullptr) ::DestroyWindow(window_);
+    if (font_ != nullptr) ::DeleteObject(font_);
+    ::DeleteObject(background_);
+}
+
+void TForm1::CreateControls(HINSTANCE instance) {
+    // Creation order is the order of the Tab key.
+    Label1 = MakeControl(window_, instance, L"STATIC", kMakerLabel.text, SS_RIGHT | SS_NOPREFIX);
+    Label2 = MakeControl(window_, instance, L"STATIC", kRangeFromLabel.text, SS_LEFT | SS_NOPREFIX);
+    Label3 = MakeControl(window_, instance, L"STATIC", kRangeToLabel.text, SS_LEFT | SS_NOPREFIX);
+    Button1 = MakeControl(window_, instance, L"BUTTON", kConvertButton.text,
+                          BS_PUSHBUTTON | WS_TABSTOP, 0, kConvertId);
+    ProgressBar1 = MakeControl(window_, instance, PROGRESS_CLASSW, "", 0);
+    ShowProgress(100, 0);
+    Button2 = MakeControl(window_, instance, L"BUTTON", kInfoButton.text,
+                          BS_PUSHBUTTON | WS_TABSTOP, 0, kInfoId);
+    Range1Edt = MakeControl(window_, instance, L"EDIT", kLowerRangeBox.text,
+                            ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, kLowerRangeId);
+    Range2Edt = MakeControl(window_, instance, L"EDIT", kUpperRangeBox.text,
+                            ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, kUpperRangeId);
+    ::SetFocus(Button1);
+}
+
+void TForm1::Scale(UINT dpi) {
+    Place(Label1, kMakerLabel.rect, dpi);
+    Place(Label2, kRangeFromLabel.rect, dpi);
+    Place(Label3, kRangeToLabel.rect, dpi);
+    Place(Button1, kConvertButton.rect, dpi);
+    Place(ProgressBar1, kProgressBar.rect, dpi);
+    Place(Button2, kInfoButton.rect, dpi);
+    Place(Range1Edt, kLowerRangeBox.rect, dpi);
+    Place(Range2Edt, kUpperRangeBox.rect, dpi);
+
+    const HFONT old = font_;
+    font_ = FittingFont(dpi);
+    for (HWND control : {Label1, Label2, Label3, Button1, Button2, Range1Edt, Range2Edt})
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    if (old != nullptr) ::DeleteObject(old);
+}
+
+std::string TForm1::RangeText(RangeBox box) {
+    const HWND edit = box == RangeBox::Lower ? Range1Edt : Range2Edt;
+    std::vector<wchar_t> text(static_cast<std::size_t>(::GetWindowTextLengthW(edit)) + 1, L'\0');
+    const int length = ::GetWindowTextW(edit, text.data(), static_cast<int>(text.size()));
+    return Utf8FromUtf16(std::wstring_view(text.data(), static_cast<std::size_t>(length)));
+}
+
+void TForm1::ShowProgress(std::int32_t maximum, std::int32_t position) {
+    // A range of 0 to 0 is an empty bar.
+    ::SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, std::max(maximum, 1));
+    ::SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void TForm1::HandleEvents() {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Not ours to take: it ends the loop that waits for it.
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        DispatchWindowMessage(window_, message);
+    }
+}
+
+void DispatchWindowMessage(HWND window, MSG& message) {
+    if (::IsDialogMessageW(window, &message)) return;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form->window_ = window;
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
+    return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND: {
+        // Enter on a focused button comes as IDOK from the dialog keys.
+        int id = LOWORD(wParam);
+        if (id == IDOK)
+            id = ::GetFocus() == Button2 ? kInfoId : ::GetFocus() == Button1 ? kConvertId : 0;
+        if (id == kConvertId) CallHandler(platform_, [this] { Button1Click(); });
+        if (id == kInfoId) CallHandler(platform_, [this] { Button2Click(); });
+        return 0;
+    }
+    case WM_CTLCOLORSTATIC: {
+        const auto control = reinterpret_cast<HWND>(lParam);
+        const auto context = reinterpret_cast<HDC>(wParam);
+        ::SetTextColor(context, control == Label1 ? kGray : kWhite);
+        ::SetBkColor(context, RGB(0, 0, 0));
+        return reinterpret_cast<LRESULT>(background_);
+    }
+    case WM_DPICHANGED: {
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        ::SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                       suggested->right - suggested->left, suggested->bottom - suggested->top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        Scale(HIWORD(wParam));
+        return 0;
+    }
+    case WM_SETTINGCHANGE:
+        if (lParam != 0 && std::wstring_view(reinterpret_cast<const wchar_t*>(lParam)) == L"intl")
+            RegionalSettingsChanged();
+        return 0;
+    case WM_DROPFILES: DropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_CLOSE:
+        if (CloseRequested()) ::ShowWindow(window_, SW_HIDE);
+        return 0;
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_ENDSESSION:
+        // Ends at once, writing nothing: an output being written leaves no file.
+        if (wParam) ::ExitProcess(0);
+        return 0;
+    default: return ::DefWindowProcW(window_, message, wParam, lParam);
+    }
+}
+
+void TForm1::DropFiles(HDROP drop) {
+    std::wstring path;
+    if (::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+        path.resize(::DragQueryFileW(drop, 0, nullptr, 0) + 1);
+        path.resize(::DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+    }
+    ::DragFinish(drop);
+    // One file, not a folder; anything else is not taken.
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (path.empty() || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return;
+    const std::string modelPath = Utf8FromUtf16(path);
+    CallHandler(platform_, [&] { ConvertDropped(modelPath); });
+}

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Runs the native Windows window under Wine on a virtual X display and drives
+# it through its real controls, dialogs and boxes with window_probe.exe:
+# - the window opens with its caption, a client area of 409 x 73 at 96 dots
+#   per inch and every control at its designed place with its text;
+# - a range box beyond a single shows the overflow in the error box, before
+#   any dialog;
+# - Convert, a model path typed into the open dialog's file-name box and a
+#   name without extension in the save dialog's write the OBJ and MTL files
+#   that velmora-cli.exe writes for the same model, and the outcome box says so;
+# - a broken model ends in the error box and writes nothing;
+# - closing the window ends the program, and the registry then holds both
+#   folders under HKEY_CURRENT_USER\Software\Quillex\velmora.
+# Wine's prefix stays in a folder beside velmora.exe, made once; nothing
+# outside it and a temporary folder is touched.
+# Usage: wine_window_check.sh VELMORA.EXE WINDOW_PROBE.EXE VELMORA-CLI.EXE [FOLDER]
+#   (FOLDER keeps a screenshot of the screen with the window)
+set -euo pipefail
+program=$(realpath "$1")
+probe_program=$(realpath "$2")
+cli=$(realpath "$3")
+shots=${4:+$(realpath "$4")}
+caption='velmora - Colobot model file to Wavefront obj converter'
+open_title='Choose Colobot model file (from colobot2.dat).'
+save_title='Save Wavefront .obj and .mtl file.'
+# The error box's caption is the program's title; the outcome box's is the same.
+box_title=velmora
+file_name_box=1148 # the file dialogs' file-name box
+ok=1
+
+for tool in Xvfb wine wineserver import; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb=
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    [[ -z "$xvfb" ]] || kill "$xvfb" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "wine window check failed: $*" >&2; exit 1; }
+trap 'echo "wine window check failed at line $LINENO: $BASH_COMMAND" >&2' ERR
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for ((i = 0; i < 300; i++)); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+[[ -s "$work/display" ]] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+
+folder=$(dirname "$program")/wine-window
+mkdir -p "$folder/home"
+export WINEPREFIX="$folder/prefix" HOME="$folder/home" WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
+unset WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
+# A server left from an earlier run may hold a display that is gone; the next
+# one starts once it has ended.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+wine wineboot.exe </dev/null >/dev/null 2>&1 || true
+wine reg delete 'HKCU\Software\Quillex' /f </dev/null >/dev/null 2>&1 || true
+
+probe() { wine "$probe_program" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+# Wine's drive Z: is the root folder.
+windows_path() { echo "Z:${1//\//\\}"; }
+
+# Waits for the window titled $1; $2 says what it is for the failure.
+await() { probe wait "$1" 60 || fail "$2 did not appear"; }
+# Checks that the box titled velmora shows $1, and presses its OK.
+expect_box() {
+    await "$box_title" "the box \"$1\""
+    local text
+    text=$(probe text "$box_title")
+    grep -qxF "$1" <<<"$text" || fail "the box shows \"$text\", not \"$1\""
+    probe press "$box_title" $ok
+    probe gone "$box_title" 30 || fail "the box \"$1\" did not close"
+}
+# Types path $3 into the file-name box of dialog $1 and presses its button;
+# $2 names the dialog for the failure.
+choose() {
+    await "$1" "$2"
+    probe set "$1" $file_name_box "$3" || fail "no file-name box in $2"
+    probe press "$1" $ok
+    probe gone "$1" 30 || fail "$2 did not close with $3"
+}
+
+mkdir "$work/models" "$work/objs" "$work/reference"
+# One triangle, and a model that ends in the middle of its first triangle.
+{ head -c 8 /dev/zero; printf '\001\000\000\000'; head -c 272 /dev/zero; } >"$work/models/model.mod"
+{ head -c 8 /dev/zero; printf '\002\000\000\000'; head -c 100 /dev/zero; } >"$work/models/broken.mod"
+models=$(windows_path "$work/models")
+objs=$(windows_path "$work/objs")
+
+# Wine now and then loses a program at its start: it is started once more then.
+for attempt in 1 2; do
+    wine "$program" </dev/null >"$work/program.log" 2>&1 &
+    app=$!
+    probe wait "$caption" 60 && break
+    kill "$app" 2>/dev/null || true
+    [[ $attempt -eq 1 ]] || fail "the window did not appear: $(cat "$work/program.log")"
+done
+
+# The window as designed, at 96 dots per inch.
+probe tree "$caption" >"$work/tree"
+cat >"$work/expected-tree" <<'TREE'
+client 409 73
+0 Static 0 60 409 13 "velmora by Quillex"
+0 Static 96 32 176 13 "Convert only triangles with range from"
+0 Static 336 32 9 13 "to"
+101 Button 8 8 75 25 "Convert."
+0 msctls_progress32 96 8 305 16 ""
+102 Button 8 40 75 25 "Info."
+103 Edit 280 32 49 21 "0"
+104 Edit 352 32 49 21 "100"
+TREE
+diff "$work/expected-tree" "$work/tree" >&2 || fail "the window's controls are not where they belong"
+import -window root "$work/window.png"
+[[ -z "$shots" ]] || cp "$work/window.png" "$shots/wine-window.png"
+
+# A range beyond a single: the error box, before any dialog.
+probe set "$caption" 103 1e39
+probe press "$caption" 101
+expect_box "Floating point overflow."
+probe set "$caption" 103 0
+
+# A conversion through the dialogs; the save dialog adds ".obj".
+probe press "$caption" 101
+choose "$open_title" "the open dialog" "$models\\model.mod"
+choose "$save_title" "the save dialog" "$objs\\s2"
+expect_box "Converting done."
+wine "$cli" -q -o "$(windows_path "$work/reference")\\s2.obj" "$models\\model.mod" </dev/null >/dev/null 2>&1 ||
+    fail "velmora-cli.exe did not convert the model"
+for file in s2.obj s2.mtl; do
+    cmp "$work/reference/$file" "$work/objs/$file" >&2 || fail "$file differs from velmora-cli.exe's"
+done
+
+# A broken model.
+probe press "$caption" 101
+choose "$open_title" "the open dialog" "$models\\broken.mod"
+choose "$save_title" "the save dialog" "$objs\\broken"
+expect_box "Read beyond end of file."
+[[ ! -e "$work/objs/broken.obj" ]] || fail "the broken model left broken.obj"
+
+# Closing ends the program, which has written both folders.
+probe close "$caption"
+for ((i = 0; i < 300; i++)); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "$app" 2>/dev/null || fail "the program did not end after its window closed"
+wine reg query 'HKCU\Software\Quillex\velmora' </dev/null 2>/dev/null | tr -d '\r' >"$work/registry"
+grep -qF "ModDir    REG_SZ    $models\\" "$work/registry" &&
+    grep -qF "ObjDir    REG_SZ    $objs\\" "$work/registry" ||
+    fail "the registry does not hold both folders: $(cat "$work/registry")"
+
+echo "wine window check passed: \"$caption\" 409x73 with its controls in place, the overflow and the broken model in the error box, a conversion through the dialogs equal to velmora-cli.exe's, both folders in the registry"
