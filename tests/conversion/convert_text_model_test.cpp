@@ -79,6 +79,40 @@ TEST_F(ConvertTextModelTest, TextModelsGiveTheBinaryModelsBytes) {
     }
 }
 
+TEST_F(ConvertTextModelTest, NonFiniteNumbersGoOnAsTheBinaryModelsBits) {
+    // NaN of either sign and infinities in positions, normals, texture
+    // coordinates and colours; the text model in the game's usual version-1
+    // form, without "min" and "max".
+    const float nan = FloatFromBits(0x7FC00000u), negativeNan = FloatFromBits(0xFFC00000u),
+                inf = FloatFromBits(0x7F800000u);
+    std::vector<TriangleSpec> triangles = Triangles();
+    for (auto& normal : triangles[0].normal) normal[0] = normal[1] = normal[2] = negativeNan;
+    triangles[1].normal[2][1] = nan;
+    triangles[1].xyz[1][0] = negativeNan;
+    triangles[1].xyz[2][2] = -inf;
+    triangles[2].uv[0][1] = inf;
+    triangles[2].diffuse[1] = nan;
+    for (auto& triangle : triangles) triangle.rangeValue = 0;
+    const std::string text = WithoutRangeLines(TextModel(1, triangles));
+    ASSERT_NE(text.find(" n -nan -nan -nan t1"), std::string::npos);
+    WriteFileText(folder / "ant.txt", text);
+    WriteFileBytes(folder / "ant.mod", ModelImage(triangles));
+
+    ExtensionTextureNaming naming;
+    const auto output = [&](const char* model, bool lossless) {
+        EXPECT_EQ(ConvertModel((folder / model).string(), obj.string(), mtl.string(), 0, 100,
+                               progress, naming, {.lossless = lossless}),
+                  3u);
+        return ReadFileText(obj) + ReadFileText(mtl);
+    };
+    for (const bool lossless : {false, true}) {
+        SCOPED_TRACE(lossless ? "lossless" : "default");
+        const std::string fromText = output("ant.txt", lossless);
+        EXPECT_EQ(fromText, output("ant.mod", lossless));
+        EXPECT_THAT(fromText, testing::HasSubstr("-INF"));
+    }
+}
+
 TEST_F(ConvertTextModelTest, RangeValuesComeFromMinInVersionOneOnly) {
     std::vector<TriangleSpec> triangles(2);
     triangles[1].rangeValue = 150;
@@ -87,6 +121,9 @@ TEST_F(ConvertTextModelTest, RangeValuesComeFromMinInVersionOneOnly) {
         WriteFileText(folder / "ant.txt", TextModel(version, triangles));
         EXPECT_EQ(Convert(folder / "ant.txt"), converted) << version;
     }
+    // Without "min" the range value is 0.
+    WriteFileText(folder / "ant.txt", WithoutRangeLines(TextModel(1, triangles)));
+    EXPECT_EQ(Convert(folder / "ant.txt"), 2u);
 }
 
 TEST_F(ConvertTextModelTest, EachMeshRaisesTheProgressMaximum) {
