@@ -243,7 +243,9 @@ TForm1::TForm1(DesktopPlatform& platform)
     Button1->setFocus();
 
     FileOpen.title = "Choose Colobot model file (from colobot2.dat).";
-    FileOpen.filters = {{"Colobot .mod files (*.mod)", "*.mod"}, {"All files", "*.*"}};
+    FileOpen.filters = {{"Colobot .mod files (*.mod)", "*.mod"},
+                        {"Colobot text models (*.txt)", "*.txt"},
+                        {"All files", "*.*"}};
     FileOpen.options = {
         .hideReadOnly = true, .pathMustExist = true, .fileMustExist = true, .enableSizing = true};
     FileSave.title = "Save Wavefront .obj and .mtl file.";
