@@ -306,6 +306,46 @@ TEST_F(LosslessTest, NumbersReadBackToTheirBits) {
     EXPECT_EQ(uvs.size(), us.size() * 16);
 }
 
+TEST_F(LosslessTest, NormalsAcrossBatchesReadBackThroughTheirIndices) {
+    // Faces reach the normals' thread in batches of 2048: new normals come in
+    // every batch, and old ones from every earlier batch come again.
+    constexpr int kTriangles = 7000;
+    std::vector<TriangleSpec> records(kTriangles);
+    std::vector<std::string> cornerNormals;  // the vn line of each corner, in order
+    std::vector<std::string> firstUses;      // each vn line once, in order of first use
+    for (int t = 0; t < kTriangles; ++t)
+        for (int v = 0; v < 3; ++v) {
+            const int corner = 3 * t + v;
+            const int count = static_cast<int>(firstUses.size());
+            const int d = corner % 5 == 0 ? count : (corner * 7919) % count;
+            float(&normal)[3] = records[static_cast<std::size_t>(t)].normal[v];
+            normal[0] = static_cast<float>(d), normal[1] = 0.5f, normal[2] = -1;
+            cornerNormals.push_back(Cat({"vn ", std::to_string(d), " 0.5 -1"}));
+            if (d == count) firstUses.push_back(cornerNormals.back());
+        }
+    EXPECT_EQ(Convert(records), static_cast<std::uint32_t>(kTriangles));
+
+    std::vector<std::string> normals;
+    std::size_t corner = 0;
+    std::istringstream objText(ReadFileText(obj));
+    for (std::string line; std::getline(objText, line);) {
+        line.pop_back();  // CR
+        if (line.starts_with("vn ")) normals.push_back(line);
+        if (!line.starts_with("f ")) continue;
+        std::istringstream corners(line.substr(2));
+        for (int v = 0; v < 3; ++v, ++corner) {
+            std::size_t p = 0, t = 0, n = 0;
+            char slash;
+            corners >> p >> slash >> t >> slash >> n;
+            // The line comes before the face that uses it.
+            ASSERT_TRUE(n >= 1 && n <= normals.size()) << line;
+            ASSERT_EQ(normals[n - 1], cornerNormals[corner]) << "corner " << corner;
+        }
+    }
+    EXPECT_EQ(corner, cornerNormals.size());
+    EXPECT_EQ(normals, firstUses);
+}
+
 TEST_F(LosslessTest, SignallingNanFailsAsInvalidOperation) {
     const float signalling = FloatFromBits(0x7fa00000);
     std::vector<std::function<void(TriangleSpec&)>> spoilers = {
