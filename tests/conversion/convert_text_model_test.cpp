@@ -142,6 +142,42 @@ TEST_F(ConvertTextModelTest, EachMeshRaisesTheProgressMaximum) {
     EXPECT_EQ(progress.steps, 6);
 }
 
+TEST_F(ConvertTextModelTest, ReadAheadRaisesTheMaximumOncePerMeshInFileOrder) {
+    // The model is read on a thread of its own, in batches of 512 triangles,
+    // at most four ahead: meshes begin on a batch's first triangle, on its
+    // last and inside it, thousands of triangles on.
+    const int counts[] = {0, 511, 1, 512, 0, 0, 700, 1, 1500, 3};
+    std::string text = "# Colobot text model\n### HEAD\nversion 3\ntotal_meshes 10\n";
+    // The maximum expected at each triangle's step. A mesh's head is read
+    // with the last triangle before it, as reading the file in order does:
+    // that triangle's step already sees the new total.
+    std::vector<std::int32_t> expectedAtSteps;
+    std::int32_t total = 0;
+    for (const int count : counts) {
+        text +=
+            Cat({"### MESH\nmesh m\nposition 0 0 0\nrotation 0 0 0\nscale 1 1 1\nparent\n"
+                 "total_triangles ",
+                 std::to_string(count), "\n### MESH TRIANGLES\n"});
+        for (int i = 0; i < count; ++i) text += TextTriangle(3, TriangleSpec{});
+        total += count;
+        if (count > 0 && !expectedAtSteps.empty()) expectedAtSteps.back() = 2 * total;
+        expectedAtSteps.insert(expectedAtSteps.end(), static_cast<std::size_t>(count), 2 * total);
+    }
+    WriteFileText(folder / "ant.txt", text);
+
+    struct StepProgress : RecordingProgress {
+        std::vector<std::int32_t> atSteps;  // the maximum at each triangle's step
+        void Step() override { atSteps.push_back(maximum); }
+        void FaceStep() override {}
+    } stepProgress;
+    ExtensionTextureNaming naming;
+    EXPECT_EQ(ConvertModel((folder / "ant.txt").string(), obj.string(), mtl.string(), 0, 100,
+                           stepProgress, naming),
+              3228u);
+    EXPECT_THAT(stepProgress.maximums, ElementsAre(0, 1022, 1024, 2048, 3448, 3450, 6450, 6456));
+    EXPECT_EQ(stepProgress.atSteps, expectedAtSteps);
+}
+
 TEST_F(ConvertTextModelTest, BrokenTextModelWritesNothing) {
     std::string text = TextModel(2, Triangles());
     text.replace(text.rfind("var_tex2 N"), 10, "var_tex2 X");
