@@ -143,29 +143,19 @@ TEST_F(LosslessTest, NoFaceNamesAPositionLineTwice) {
     third.xyz[2][1] = 0;
     for (auto& position : fourth.xyz) position[0] = 1, position[1] = 0, position[2] = 0;
     EXPECT_EQ(Convert({first, second, third, fourth}), 4u);
-    EXPECT_EQ(ReadFileText(obj), Lines({
-                                     "# .obj file created by velmora by Quillex",
-                                     "mtllib out.mtl",
-                                     "o my_ant",
-                                     "v 0 0 0",
-                                     "vt 0 1",
-                                     "vn 0 0 -1",
-                                     "v 1 0 0",
-                                     "vt 1 1",
-                                     "v 0 1 0",
-                                     "vt 0 0",
-                                     "usemtl m0",
-                                     "f 1/1/1 2/2/1 3/3/1",
-                                     "v 0 0 5",
-                                     "v 0 0 5",
-                                     "v 0 2 0",
-                                     "f 4/1/1 5/2/1 6/3/1",
-                                     "v 0 0 0",
-                                     "f 1/1/1 2/2/1 7/3/1",
-                                     "v 1 0 0",
-                                     "v 1 0 0",
-                                     "f 2/1/1 8/2/1 9/3/1",
-                                 }));
+    // The first face's lines are those of the test above.
+    EXPECT_THAT(ReadFileText(obj), testing::EndsWith(Lines({
+                                       "\nf 1/1/1 2/2/1 3/3/1",
+                                       "v 0 0 5",
+                                       "v 0 0 5",
+                                       "v 0 2 0",
+                                       "f 4/1/1 5/2/1 6/3/1",
+                                       "v 0 0 0",
+                                       "f 1/1/1 2/2/1 7/3/1",
+                                       "v 1 0 0",
+                                       "v 1 0 0",
+                                       "f 2/1/1 8/2/1 9/3/1",
+                                   })));
 }
 
 // A model drawn from small pools of values, so that lines and materials
