@@ -315,11 +315,8 @@ struct LosslessWriter::State {
         AddColorLine("Kd ", triangle.Diffuse);
         AddColorLine("Ks ", triangle.Specular);
         if (!texName.empty())
-            if (const std::optional<std::string> fileName =
-                    textureNaming.TextureFileName(texName)) {
-                mtl.Append(kTextureFolder);
-                mtl.AppendLine(*fileName);
-            }
+            if (const std::optional<std::string> fileName = textureNaming.TextureFileName(texName))
+                mtl.Append(TextureLinesText(*fileName, textureNaming.ImageHasAlpha(texName)));
         return entry->second;
     }
 
