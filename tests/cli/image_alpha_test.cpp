@@ -10,16 +10,18 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+// Byte by byte: GCC 12 warns wrongly of bounds in a vector's insert.
 void Append(Bytes& bytes, const Bytes& more) {
-    bytes.insert(bytes.end(), more.begin(), more.end());
+    for (const unsigned char byte : more) bytes.push_back(byte);
 }
 
 // A chunk with a CRC of zeros, which is not checked.
 Bytes Chunk(const std::string& type, const Bytes& data) {
     const auto size = static_cast<std::uint32_t>(data.size());
-    Bytes chunk = {static_cast<unsigned char>(size >> 24), static_cast<unsigned char>(size >> 16),
-                   static_cast<unsigned char>(size >> 8), static_cast<unsigned char>(size)};
-    chunk.insert(chunk.end(), type.begin(), type.end());
+    Bytes chunk;
+    for (const int shift : {24, 16, 8, 0})
+        chunk.push_back(static_cast<unsigned char>(size >> shift));
+    for (const char c : type) chunk.push_back(static_cast<unsigned char>(c));
     Append(chunk, data);
     Append(chunk, {0, 0, 0, 0});
     return chunk;
@@ -36,7 +38,7 @@ Bytes Png(unsigned char colorType, const std::vector<Bytes>& chunks) {
 // A TGA header of an uncompressed true-colour 2 x 2 image, its pixels after it.
 Bytes Tga(unsigned char bitsPerPixel, unsigned char descriptor) {
     Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, bitsPerPixel, descriptor};
-    tga.resize(tga.size() + 4 * bitsPerPixel / 8, 0x7F);
+    Append(tga, Bytes(4u * bitsPerPixel / 8, 0x7F));
     return tga;
 }
 
