@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
         WithBounds(0, 100, ModelImage(5, {TriangleSpec{}})),
         WithBounds(0, 100, ModelImage(0, {})),
         WithBounds(0, 100, TextImage(TextModel(1, {TriangleSpec{}, special, outside}, "\r\n"))),
+        WithBounds(0, 100, TextImage(WithoutRangeLines(TextModel(1, {special, TriangleSpec{}})))),
         WithBounds(0, 100, TextImage(TextModel(2, {TriangleSpec{}}))),
         WithBounds(0, 100, TextImage(TextModel(3, {TriangleSpec{}, outside}))),
     };

@@ -10,6 +10,7 @@
 #include "failure_text.h"
 #include "file_names.h"
 #include "file_system.h"
+#include "image_alpha.h"
 #include "path_text.h"
 
 namespace fs = std::filesystem;
@@ -126,8 +127,7 @@ void TextureLibrary::CopyBeside(const fs::path& image, const std::string& objPat
     copied_.insert(target);
 }
 
-void TextureLibrary::Copy(const fs::path& image, const std::string& folder,
-                          const std::string& name) const {
+std::unique_ptr<InputFile> TextureLibrary::Open(const fs::path& image) const {
     std::unique_ptr<InputFile> source;
     try {
         source = std::make_unique<InputFile>(Utf8Path(image));
@@ -139,7 +139,30 @@ void TextureLibrary::Copy(const fs::path& image, const std::string& folder,
     const fs::path real = RealPath(image);
     if (real.empty() || !IsInside(real, root_) || !source->IsSameFileAs(Utf8Path(real)))
         throw CopyFailure(image, "It is no longer a file inside \"" + Utf8Path(root_) + "\"");
+    return source;
+}
 
+bool TextureLibrary::HasAlpha(const fs::path& image) const {
+    std::vector<unsigned char> head(kImageHeadSize);
+    std::size_t filled = 0;
+    try {
+        const std::unique_ptr<InputFile> source = Open(image);
+        while (filled < head.size()) {
+            const std::size_t count = source->ReadSome(head.data() + filled, head.size() - filled);
+            if (count == 0) break;
+            filled += count;
+        }
+    } catch (const std::exception&) {
+        // The copy reports what keeps the image from being read.
+        return false;
+    }
+    head.resize(filled);
+    return ImageHasAlpha(head, Utf8Path(image.extension()));
+}
+
+void TextureLibrary::Copy(const fs::path& image, const std::string& folder,
+                          const std::string& name) const {
+    const std::unique_ptr<InputFile> source = Open(image);
     OutputFolder textures(folder);
     OutputFile copy(textures, name);
     const auto piece = std::make_unique_for_overwrite<unsigned char[]>(kCopyPieceSize);
@@ -169,6 +192,7 @@ std::optional<std::string> LibraryTextureNaming::TextureFileName(const std::stri
     std::optional<std::string> name;
     if (const std::optional<fs::path> image = library_.Find(texName)) {
         found_.push_back(*image);
+        if (library_.HasAlpha(*image)) withAlpha_.insert(texName);
         name = Utf8Path(image->filename());
     } else {
         if (const std::optional<fs::path> large = library_.FindOversized(texName))
@@ -183,4 +207,8 @@ std::optional<std::string> LibraryTextureNaming::TextureFileName(const std::stri
 
 void LibraryTextureNaming::BeforeSave(const std::string& objPath) {
     for (const fs::path& image : found_) library_.CopyBeside(image, objPath);
+}
+
+bool LibraryTextureNaming::ImageHasAlpha(const std::string& texName) {
+    return withAlpha_.count(texName) != 0;
 }

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "file_system.h"
 #include "texture_naming.h"
 
 // The largest image copied, and its size in words: the game's are a few MiB.
@@ -34,6 +36,10 @@ public:
     // kMaxImageSize are never found.
     std::optional<std::filesystem::path> Find(std::string_view texName) const;
 
+    // Whether image, one that Find gave, has alpha (image_alpha.h); false when
+    // it cannot be read.
+    bool HasAlpha(const std::filesystem::path& image) const;
+
     // The image Find would give for texName but for its size, else nullopt.
     std::optional<std::filesystem::path> FindOversized(std::string_view texName) const;
 
@@ -51,6 +57,9 @@ private:
     using ImagesByBase = std::map<std::string, std::vector<std::filesystem::path>>;
     static std::optional<std::filesystem::path> Choose(const ImagesByBase& images,
                                                        std::string_view texName);
+    // image, opened and checked to be the file listed inside the folder.
+    // Throws std::runtime_error naming it.
+    std::unique_ptr<InputFile> Open(const std::filesystem::path& image) const;
     void Copy(const std::filesystem::path& image, const std::string& folder,
               const std::string& name) const;
 
@@ -68,6 +77,8 @@ class LibraryTextureNaming final : public TextureNaming {
 public:
     LibraryTextureNaming(TextureLibrary& library, std::string fallbackExtension);
     std::optional<std::string> TextureFileName(const std::string& texName) override;
+    // True for a texture found whose image has alpha (image_alpha.h).
+    bool ImageHasAlpha(const std::string& texName) override;
 
     // Copies the model's images beside objPath (TextureLibrary::CopyBeside).
     void BeforeSave(const std::string& objPath) override;
@@ -83,6 +94,7 @@ private:
     TextureLibrary& library_;
     std::string fallbackExtension_;
     std::map<std::string, std::optional<std::string>, std::less<>> named_;
+    std::set<std::string, std::less<>> withAlpha_;  // the names whose images have alpha
     std::vector<std::filesystem::path> found_;
     std::vector<std::string> missing_;
     std::vector<std::pair<std::string, std::filesystem::path>> oversized_;

@@ -110,6 +110,12 @@ public:
         }
     }
 
+    // A new index for a line already there, written again; Find never gives it.
+    std::uint32_t AddCopy(const LineKey& key) {
+        keys_.push_back(key);
+        return static_cast<std::uint32_t>(keys_.size());
+    }
+
 private:
     struct Slot {
         std::uint32_t tag = 0;
@@ -309,11 +315,8 @@ struct LosslessWriter::State {
         AddColorLine("Kd ", triangle.Diffuse);
         AddColorLine("Ks ", triangle.Specular);
         if (!texName.empty())
-            if (const std::optional<std::string> fileName =
-                    textureNaming.TextureFileName(texName)) {
-                mtl.Append(kTextureFolder);
-                mtl.AppendLine(*fileName);
-            }
+            if (const std::optional<std::string> fileName = textureNaming.TextureFileName(texName))
+                mtl.Append(TextureLinesText(*fileName, textureNaming.ImageHasAlpha(texName)));
         return entry->second;
     }
 
@@ -328,13 +331,23 @@ struct LosslessWriter::State {
         FaceLines& face = pending[slot];
         LineIndex* indexes[2] = {&positions, &textureCoordinates};
         face.newLines = 0;
-        for (int corner = 0; corner < 3; ++corner)
+        for (int corner = 0; corner < 3; ++corner) {
             for (int kind = 0; kind < 2; ++kind) {
                 bool added = false;
                 face.indices[corner][kind] = indexes[kind]->Find(
                     face.keys[corner][kind], pendingTags[slot][corner][kind], added);
                 if (added) face.newLines |= static_cast<std::uint8_t>(1u << (2 * corner + kind));
             }
+            // Readers such as Blender drop a face that names one position
+            // line twice: a corner at an earlier corner's position gets a
+            // line of its own, numbered here as the lines are written.
+            for (int earlier = 0; earlier < corner; ++earlier)
+                if (face.indices[corner][0] == face.indices[earlier][0]) {
+                    face.indices[corner][0] = positions.AddCopy(face.keys[corner][0]);
+                    face.newLines |= static_cast<std::uint8_t>(1u << (2 * corner));
+                    break;
+                }
+        }
         face.materialChanges = face.material != currentMaterial;
         currentMaterial = face.material;
         faceTexts.Add(face);

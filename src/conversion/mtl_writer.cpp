@@ -49,7 +49,8 @@ std::string_view MtlWriter::TextureLine(const std::string& texName) {
         entry.texName = texName;
         entry.used = true;
         const std::optional<std::string> name = textureNaming_.TextureFileName(texName);
-        entry.line = name ? std::string(kTextureFolder) + *name + "\r\n" : std::string();
+        entry.line =
+            name ? TextureLinesText(*name, textureNaming_.ImageHasAlpha(texName)) : std::string();
     }
     return entry.line;
 }

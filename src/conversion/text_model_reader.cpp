@@ -25,6 +25,7 @@ constexpr std::size_t kPieceSize = std::size_t{1} << 18;
 constexpr std::size_t kMaxLineSize = std::size_t{16} << 20;
 
 constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr std::uint32_t kQuietNanBits = 0x7FC00000u, kInfinityBits = 0x7F800000u;
 
 constexpr std::uint32_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
 
@@ -124,6 +125,32 @@ float ShortDecimal(std::string_view text, std::size_t& length) {
     return static_cast<float>(value);
 }
 
+// Whether text is word in any letter case.
+bool IsWordInAnyCase(std::string_view text, std::string_view word) {
+    return std::equal(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
+// The value of "nan", "-nan", "inf" or "-inf" in any letter case, as a C++
+// stream writes a value that is no number or infinite; "-nan" keeps its sign
+// bit. nullopt for other text.
+std::optional<float> NonFiniteWord(std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    const std::uint32_t sign = negative ? 0x80000000u : 0;
+    if (IsWordInAnyCase(text, "nan")) return std::bit_cast<float>(sign | kQuietNanBits);
+    if (IsWordInAnyCase(text, "inf")) return std::bit_cast<float>(sign | kInfinityBits);
+    return std::nullopt;
+}
+
+// A number of a line: its value, and whether it was written as a word
+// ("inf"), which may stand for a value beyond a single's range.
+struct TextNumber {
+    float value;
+    bool nonFiniteWord;
+};
+
 }  // namespace
 
 float NearestSingle(std::string_view text) {
@@ -165,8 +192,9 @@ public:
         return word;
     }
 
-    // The next word's NearestSingle, read in place when it is short.
-    float NextNumber() {
+    // The next word as a number, read in place when it is short; nullopt
+    // for a word that is none.
+    std::optional<TextNumber> NextNumber() {
         std::size_t begin = 0;
         while (begin < rest_.size() && IsBlank(rest_[begin])) ++begin;
         const std::string_view word = rest_.substr(begin);
@@ -174,9 +202,13 @@ public:
         std::size_t length = 0;
         if (const float quick = ShortDecimal(word.substr(sign), length); !std::isnan(quick)) {
             rest_ = word.substr(sign + length);
-            return sign == 1 ? -quick : quick;
+            return TextNumber{sign == 1 ? -quick : quick, false};
         }
-        return NearestSingle(Next());
+        const std::string_view next = Next();
+        if (const std::optional<float> value = NonFiniteWord(next)) return TextNumber{*value, true};
+        const float value = NearestSingle(next);
+        if (std::isnan(value)) return std::nullopt;
+        return TextNumber{value, false};
     }
 
     // Everything after the blank that follows the word taken last, as it is.
@@ -286,11 +318,11 @@ public:
 
     // The value after keyword (or after the values that follow it).
     float Number(std::string_view keyword) {
-        const float value = words_.NextNumber();
-        if (std::isnan(value)) Fail(Joined({"number expected after \"", keyword, "\""}));
-        if (std::isinf(value))
+        const std::optional<TextNumber> number = words_.NextNumber();
+        if (!number) Fail(Joined({"number expected after \"", keyword, "\""}));
+        if (std::isinf(number->value) && !number->nonFiniteWord)
             Fail(Joined({"number after \"", keyword, "\" too large for a single"}));
-        return value;
+        return number->value;
     }
 
     // keyword, then its count values.
@@ -338,7 +370,7 @@ public:
             Fail(Joined({"\"", word, "\" not expected"}));
     }
 
-    std::string_view Text() const { return text_; }
+    std::string_view FirstWord() const { return Words(text_).Next(); }
 
 private:
     std::string_view text_;
@@ -412,7 +444,7 @@ void TextModelReader::ReadHead() {
             SkipEmptyMeshes();
             return;
         }
-        if (Words(line.Text()).Next() == "total_meshes") {
+        if (line.FirstWord() == "total_meshes") {
             line.Keyword("total_meshes");
             meshes = line.Count("total_meshes");
             line.End();
@@ -495,17 +527,20 @@ bool TextModelReader::ReadTriangle(TModTriangle& triangle) {
         line.End();
     }
     triangle.RangeValue = 0;
-    if (version_ == 1) {
-        for (const std::string_view keyword : {"min", "max"}) {
-            Line line = NextLine(keyword);
-            float value;
-            line.Numbers(keyword, &value, 1);
-            line.End();
-            if (keyword == "min") triangle.RangeValue = value;
-        }
-    }
     if (version_ < 3) {
         Line line = NextLine("state");
+        // Version 1 has the range's "min" and "max" lines here, or neither.
+        if (version_ == 1 && line.FirstWord() == "min") {
+            line.Numbers("min", &triangle.RangeValue, 1);
+            line.End();
+            Line max = NextLine("max");
+            float value;
+            max.Numbers("max", &value, 1);
+            max.End();
+            line = NextLine("state");
+        } else if (version_ == 1 && line.FirstWord() == "max") {
+            line.Fail("\"min\" expected");
+        }
         line.Keyword("state");
         line.WholeNumber("state");
         line.End();

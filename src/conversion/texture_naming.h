@@ -13,6 +13,10 @@ public:
     virtual ~TextureNaming() = default;
     // NAME for the model's texture name, or nullopt for no texture line.
     virtual std::optional<std::string> TextureFileName(const std::string& texName) = 0;
+    // Whether the image that TextureFileName named for texName has an alpha
+    // channel that is not fully opaque: its material then gets a "map_d" line
+    // naming the same image, which cuts the shape. False unless overridden.
+    virtual bool ImageHasAlpha(const std::string& /*texName*/) { return false; }
     // Called once the model's text is complete, before its OBJ and MTL take
     // their places: what it throws fails the model with nothing replaced.
     virtual void BeforeSave(const std::string& /*objPath*/) {}

@@ -50,7 +50,9 @@ private:
 WindowLogic::WindowLogic(DesktopPlatform& platform)
     : FileOpen(platform), FileSave(platform), platform_(platform) {
     FileOpen.title = "Choose Colobot model file (from colobot2.dat).";
-    FileOpen.filters = {{"Colobot .mod files (*.mod)", "*.mod"}, {"All files", "*.*"}};
+    FileOpen.filters = {{"Colobot .mod files (*.mod)", "*.mod"},
+                        {"Colobot text models (*.txt)", "*.txt"},
+                        {"All files", "*.*"}};
     FileOpen.options = {
         .hideReadOnly = true, .pathMustExist = true, .fileMustExist = true, .enableSizing = true};
     FileSave.title = "Save Wavefront .obj and .mtl file.";

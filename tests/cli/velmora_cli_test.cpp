@@ -696,6 +696,45 @@ TEST_F(CliTest, TextureExtensionNamesTheTextures) {
     }
 }
 
+TEST_F(CliTest, ImagesWithAlphaCutTheShapeInBothOutputs) {
+    // The start of a PNG: its signature and IHDR, 2 x 2, 8 bits, with the
+    // colour type at offset 25 (6: RGB with alpha, 2: RGB).
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0,
+                                      13,   'I', 'H', 'D', 'R',  0,    0,    0,    2, 0, 0,
+                                      0,    2,   8,   6,   0,    0,    0,    0,    0, 0, 0};
+    fs::create_directories(folder / "tex");
+    WriteFileBytes(folder / "tex" / "leaf.png", png);
+    png[25] = 2;
+    WriteFileBytes(folder / "tex" / "bark.png", png);
+    std::vector<TriangleSpec> triangles(3, Triangle(0));
+    triangles[0].texName = "leaf.bmp";
+    triangles[1].texName = "bark.bmp";
+    triangles[2].texName = "leaf.bmp";
+    WriteModel("plant.mod", ModelImage(triangles));
+
+    for (const bool lossless : {false, true}) {
+        SCOPED_TRACE(lossless ? "lossless" : "default");
+        std::vector<std::string> args = {"-q", "-f", "--textures", "tex", "plant.mod"};
+        if (lossless) args.insert(args.begin(), "--lossless");
+        ASSERT_EQ(Run(args).exitStatus, 0);
+        const std::string mtl = Text("plant.mtl");
+        // Every material of the leaf has the line; the bark's has none.
+        const auto count = [&](std::string_view text) {
+            std::size_t n = 0;
+            for (auto at = mtl.find(text); at != std::string::npos; at = mtl.find(text, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count("map_Kd ./textures/leaf.png\r\nmap_d ./textures/leaf.png\r\n"),
+                  lossless ? 1u : 2u);
+        EXPECT_EQ(count("map_d "), lossless ? 1u : 2u);
+        EXPECT_EQ(count("map_Kd ./textures/bark.png\r\n"), 1u);
+    }
+    // Without the images at hand, the window's MTL.
+    ASSERT_EQ(Run({"-q", "-f", "plant.mod"}).exitStatus, 0);
+    EXPECT_THAT(Text("plant.mtl"), Not(HasSubstr("map_d")));
+}
+
 TEST_F(CliTest, TexturesAreFoundCopiedAndNamed) {
     for (const char* image :
          {"tex/objects/Tank.png", "tex/objects/tank.tga", "tex/ant.PNG", "tex/other/ant.jpg"}) {

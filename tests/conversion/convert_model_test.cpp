@@ -547,12 +547,20 @@ TEST_F(ConvertModelTest,
         {stem + ".o\x7f", stem + ".mtl", stem + ".o\x7f"},
         {obj, stem + "\t.mtl", stem + "\t.mtl"},  // the MTL's name alone, which the OBJ would hold
     };
-    for (const auto& c : cases) {
-        EXPECT_THAT(
-            [&] { ConvertModel(model, c.obj, c.mtl, 0, 100, progress); },
-            ThrowsMessage<EFCreateError>(StrEq("Cannot create file \"" + c.refused +
-                                               "\". The file name contains a control character")));
-        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
+    ExtensionTextureNaming naming;
+    for (const bool lossless : {false, true}) {
+        SCOPED_TRACE(lossless ? "lossless" : "default");
+        for (const auto& c : cases) {
+            EXPECT_THAT(
+                [&] {
+                    ConvertModel(model, c.obj, c.mtl, 0, 100, progress, naming,
+                                 {.lossless = lossless});
+                },
+                ThrowsMessage<EFCreateError>(
+                    StrEq("Cannot create file \"" + c.refused +
+                          "\". The file name contains a control character")));
+            EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ant.mod"});
+        }
     }
 #ifndef _WIN32
     // Only the file names go into the text: a folder's name may hold anything.

@@ -81,6 +81,40 @@ TEST_F(ConvertTextModelTest, TextModelsGiveTheBinaryModelsBytes) {
     }
 }
 
+TEST_F(ConvertTextModelTest, NonFiniteNumbersGoOnAsTheBinaryModelsBits) {
+    // NaN of either sign and infinities in positions, normals, texture
+    // coordinates and colours; the text model in the game's usual version-1
+    // form, without "min" and "max".
+    const float nan = FloatFromBits(0x7FC00000u), negativeNan = FloatFromBits(0xFFC00000u),
+                inf = FloatFromBits(0x7F800000u);
+    std::vector<TriangleSpec> triangles = Triangles();
+    for (auto& normal : triangles[0].normal) normal[0] = normal[1] = normal[2] = negativeNan;
+    triangles[1].normal[2][1] = nan;
+    triangles[1].xyz[1][0] = negativeNan;
+    triangles[1].xyz[2][2] = -inf;
+    triangles[2].uv[0][1] = inf;
+    triangles[2].diffuse[1] = nan;
+    for (auto& triangle : triangles) triangle.rangeValue = 0;
+    const std::string text = WithoutRangeLines(TextModel(1, triangles));
+    ASSERT_NE(text.find(" n -nan -nan -nan t1"), std::string::npos);
+    WriteFileText(folder / "ant.txt", text);
+    WriteFileBytes(folder / "ant.mod", ModelImage(triangles));
+
+    ExtensionTextureNaming naming;
+    const auto output = [&](const char* model, bool lossless) {
+        EXPECT_EQ(ConvertModel((folder / model).string(), obj.string(), mtl.string(), 0, 100,
+                               progress, naming, {.lossless = lossless}),
+                  3u);
+        return ReadFileText(obj) + ReadFileText(mtl);
+    };
+    for (const bool lossless : {false, true}) {
+        SCOPED_TRACE(lossless ? "lossless" : "default");
+        const std::string fromText = output("ant.txt", lossless);
+        EXPECT_EQ(fromText, output("ant.mod", lossless));
+        EXPECT_THAT(fromText, testing::HasSubstr("-INF"));
+    }
+}
+
 TEST_F(ConvertTextModelTest, RangeValuesComeFromMinInVersionOneOnly) {
     std::vector<TriangleSpec> triangles(2);
     triangles[1].rangeValue = 150;
@@ -89,6 +123,9 @@ TEST_F(ConvertTextModelTest, RangeValuesComeFromMinInVersionOneOnly) {
         WriteFileText(folder / "ant.txt", TextModel(version, triangles));
         EXPECT_EQ(Convert(folder / "ant.txt"), converted) << version;
     }
+    // Without "min" the range value is 0.
+    WriteFileText(folder / "ant.txt", WithoutRangeLines(TextModel(1, triangles)));
+    EXPECT_EQ(Convert(folder / "ant.txt"), 2u);
 }
 
 TEST_F(ConvertTextModelTest, EachMeshRaisesTheProgressMaximum) {
@@ -105,6 +142,42 @@ TEST_F(ConvertTextModelTest, EachMeshRaisesTheProgressMaximum) {
     EXPECT_EQ(Convert(folder / "ant.txt"), 3u);
     EXPECT_THAT(progress.maximums, ElementsAre(0, 2, 6));
     EXPECT_EQ(progress.steps, 6);
+}
+
+TEST_F(ConvertTextModelTest, ReadAheadRaisesTheMaximumOncePerMeshInFileOrder) {
+    // The model is read on a thread of its own, in batches of 512 triangles,
+    // at most four ahead: meshes begin on a batch's first triangle, on its
+    // last and inside it, thousands of triangles on.
+    const int counts[] = {0, 511, 1, 512, 0, 0, 700, 1, 1500, 3};
+    std::string text = "# Colobot text model\n### HEAD\nversion 3\ntotal_meshes 10\n";
+    // The maximum expected at each triangle's step. A mesh's head is read
+    // with the last triangle before it, as reading the file in order does:
+    // that triangle's step already sees the new total.
+    std::vector<std::int32_t> expectedAtSteps;
+    std::int32_t total = 0;
+    for (const int count : counts) {
+        text +=
+            Cat({"### MESH\nmesh m\nposition 0 0 0\nrotation 0 0 0\nscale 1 1 1\nparent\n"
+                 "total_triangles ",
+                 std::to_string(count), "\n### MESH TRIANGLES\n"});
+        for (int i = 0; i < count; ++i) text += TextTriangle(3, TriangleSpec{});
+        total += count;
+        if (count > 0 && !expectedAtSteps.empty()) expectedAtSteps.back() = 2 * total;
+        expectedAtSteps.insert(expectedAtSteps.end(), static_cast<std::size_t>(count), 2 * total);
+    }
+    WriteFileText(folder / "ant.txt", text);
+
+    struct StepProgress : RecordingProgress {
+        std::vector<std::int32_t> atSteps;  // the maximum at each triangle's step
+        void Step() override { atSteps.push_back(maximum); }
+        void FaceStep() override {}
+    } stepProgress;
+    ExtensionTextureNaming naming;
+    EXPECT_EQ(ConvertModel((folder / "ant.txt").string(), obj.string(), mtl.string(), 0, 100,
+                           stepProgress, naming),
+              3228u);
+    EXPECT_THAT(stepProgress.maximums, ElementsAre(0, 1022, 1024, 2048, 3448, 3450, 6450, 6456));
+    EXPECT_EQ(stepProgress.atSteps, expectedAtSteps);
 }
 
 TEST_F(ConvertTextModelTest, BrokenTextModelWritesNothing) {

@@ -114,7 +114,9 @@ TEST_F(LosslessTest, SharesLinesAndMaterialsAndReplacesNormalsThatAreNoNumbers) 
                                      "v 1e-45 2 2",
                                      "vt 0.5 0.5",
                                      "vn 0 0 1",
-                                     "f 6/5/3 6/5/3 6/5/3",
+                                     "v 1e-45 2 2",
+                                     "v 1e-45 2 2",
+                                     "f 6/5/3 7/5/3 8/5/3",
                                  }));
     EXPECT_EQ(ReadFileText(mtl), Lines({
                                      "# .mtl file created by velmora by Quillex",
@@ -128,6 +130,32 @@ TEST_F(LosslessTest, SharesLinesAndMaterialsAndReplacesNormalsThatAreNoNumbers) 
                                      "Kd 0.5 0.25 1",
                                      "Ks 0 0 0",
                                  }));
+}
+
+TEST_F(LosslessTest, NoFaceNamesAPositionLineTwice) {
+    // (0 0 0) (1 0 0) (0 1 0), then corners at one position: the first two
+    // at a new one before a new third, the last at an old one, and all three
+    // at the same.
+    TriangleSpec first, second, third, fourth;
+    second.xyz[0][2] = second.xyz[1][2] = 5;
+    second.xyz[1][0] = 0;
+    second.xyz[2][1] = 2;
+    third.xyz[2][1] = 0;
+    for (auto& position : fourth.xyz) position[0] = 1, position[1] = 0, position[2] = 0;
+    EXPECT_EQ(Convert({first, second, third, fourth}), 4u);
+    // The first face's lines are those of the test above.
+    EXPECT_THAT(ReadFileText(obj), testing::EndsWith(Lines({
+                                       "\nf 1/1/1 2/2/1 3/3/1",
+                                       "v 0 0 5",
+                                       "v 0 0 5",
+                                       "v 0 2 0",
+                                       "f 4/1/1 5/2/1 6/3/1",
+                                       "v 0 0 0",
+                                       "f 1/1/1 2/2/1 7/3/1",
+                                       "v 1 0 0",
+                                       "v 1 0 0",
+                                       "f 2/1/1 8/2/1 9/3/1",
+                                   })));
 }
 
 // A model drawn from small pools of values, so that lines and materials
@@ -202,14 +230,15 @@ TEST_F(LosslessTest, NumbersReadBackToTheirBits) {
 
     std::vector<std::vector<float>> positions, uvs, normals;
     std::set<std::string> vertexLines;
-    std::size_t face = 0, converted = 0, materialUses = 0;
+    std::size_t face = 0, converted = 0, materialUses = 0, repeatedCorners = 0;
     std::istringstream objText(ReadFileText(obj));
     while (std::getline(objText, line)) {
         line.pop_back();
         if (line.starts_with("v ")) positions.push_back(Numbers(line));
         if (line.starts_with("vt ")) uvs.push_back(Numbers(line));
         if (line.starts_with("vn ")) normals.push_back(Numbers(line));
-        if (line.starts_with("v")) {
+        // A position line is written again only for a face that needs it twice.
+        if (line.starts_with("vt ") || line.starts_with("vn ")) {
             EXPECT_TRUE(vertexLines.insert(line).second) << "repeated: " << line;
         }
         if (line.starts_with("usemtl ")) {
@@ -223,10 +252,18 @@ TEST_F(LosslessTest, NumbersReadBackToTheirBits) {
         const TriangleSpec& spec = records[face++];
         ++converted;
         std::istringstream corners(line.substr(2));
+        std::set<std::size_t> facePositions;
         for (int v = 0; v < 3; ++v) {
             std::size_t p = 0, t = 0, n = 0;
             char slash;
             corners >> p >> slash >> t >> slash >> n;
+            EXPECT_TRUE(facePositions.insert(p).second) << line;
+            for (int earlier = 0; earlier < v; ++earlier)
+                if (std::equal(spec.xyz[v], spec.xyz[v] + 3, spec.xyz[earlier],
+                               [](float a, float b) { return Bits(a) == Bits(b); })) {
+                    ++repeatedCorners;
+                    break;
+                }
             ASSERT_TRUE(p - 1 < positions.size() && t - 1 < uvs.size() && n - 1 < normals.size())
                 << line;
             for (int c = 0; c < 3; ++c) {
@@ -251,10 +288,52 @@ TEST_F(LosslessTest, NumbersReadBackToTheirBits) {
     for (std::size_t i = 0; i < materials.size(); ++i)
         changes += i == 0 || materials[i] != materials[i - 1];
     EXPECT_EQ(materialUses, changes);
-    // Every distinct value of the pools is written once.
-    EXPECT_EQ(positions.size(), points.size());
+    // Every distinct value of the pools is written once, a position again
+    // for each corner at an earlier corner's position.
+    EXPECT_GT(repeatedCorners, 0u);
+    EXPECT_EQ(positions.size(), points.size() + repeatedCorners);
     EXPECT_EQ(normals.size(), directions.size());
     EXPECT_EQ(uvs.size(), us.size() * 16);
+}
+
+TEST_F(LosslessTest, NormalsAcrossBatchesReadBackThroughTheirIndices) {
+    // Faces reach the normals' thread in batches of 2048: new normals come in
+    // every batch, and old ones from every earlier batch come again.
+    constexpr int kTriangles = 7000;
+    std::vector<TriangleSpec> records(kTriangles);
+    std::vector<std::string> cornerNormals;  // the vn line of each corner, in order
+    std::vector<std::string> firstUses;      // each vn line once, in order of first use
+    for (int t = 0; t < kTriangles; ++t)
+        for (int v = 0; v < 3; ++v) {
+            const int corner = 3 * t + v;
+            const int count = static_cast<int>(firstUses.size());
+            const int d = corner % 5 == 0 ? count : (corner * 7919) % count;
+            float(&normal)[3] = records[static_cast<std::size_t>(t)].normal[v];
+            normal[0] = static_cast<float>(d), normal[1] = 0.5f, normal[2] = -1;
+            cornerNormals.push_back(Cat({"vn ", std::to_string(d), " 0.5 -1"}));
+            if (d == count) firstUses.push_back(cornerNormals.back());
+        }
+    EXPECT_EQ(Convert(records), static_cast<std::uint32_t>(kTriangles));
+
+    std::vector<std::string> normals;
+    std::size_t corner = 0;
+    std::istringstream objText(ReadFileText(obj));
+    for (std::string line; std::getline(objText, line);) {
+        line.pop_back();  // CR
+        if (line.starts_with("vn ")) normals.push_back(line);
+        if (!line.starts_with("f ")) continue;
+        std::istringstream corners(line.substr(2));
+        for (int v = 0; v < 3; ++v, ++corner) {
+            std::size_t p = 0, t = 0, n = 0;
+            char slash;
+            corners >> p >> slash >> t >> slash >> n;
+            // The line comes before the face that uses it.
+            ASSERT_TRUE(n >= 1 && n <= normals.size()) << line;
+            ASSERT_EQ(normals[n - 1], cornerNormals[corner]) << "corner " << corner;
+        }
+    }
+    EXPECT_EQ(corner, cornerNormals.size());
+    EXPECT_EQ(normals, firstUses);
 }
 
 TEST_F(LosslessTest, SignallingNanFailsAsInvalidOperation) {

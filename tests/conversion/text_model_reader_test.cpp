@@ -134,6 +134,73 @@ TEST_F(TextModelReaderTest, ReadsEachVersionWithEitherLineEnd) {
     }
 }
 
+TEST_F(TextModelReaderTest, Version1RangeLinesAreOptionalPerTriangle) {
+    TriangleSpec first = Rich(), second = Rich(), third = Rich();
+    second.rangeValue = 7.5f;
+    third.rangeValue = -3.0f;
+    // The second triangle without "min" and "max", the others with them.
+    const std::string text =
+        Cat({"# Colobot text model\n\n### HEAD\nversion 1\ntotal_triangles 3\n\n### TRIANGLES\n",
+             TextTriangle(1, first), "\n", WithoutRangeLines(TextTriangle(1, second)), "\n",
+             TextTriangle(1, third)});
+    ASSERT_EQ(text.find("min 7.5"), std::string::npos);
+    const ReadModel read = Read(text);
+    ASSERT_EQ(read.triangles.size(), 3u);
+    ExpectRich(read.triangles[0], 42.5f);
+    ExpectRich(read.triangles[1], 0.0f);
+    ExpectRich(read.triangles[2], -3.0f);
+
+    // A whole model without them, CR LF.
+    const ReadModel none = Read(WithoutRangeLines(TextModel(1, {TriangleSpec{}, Rich()}, "\r\n")));
+    ASSERT_EQ(none.triangles.size(), 2u);
+    ExpectRich(none.triangles[1], 0.0f);
+}
+
+TEST_F(TextModelReaderTest, NonFiniteNumbersAsAStreamWritesThem) {
+    const struct {
+        std::string_view text;
+        std::uint32_t bits;
+    } cases[] = {
+        {"nan", 0x7FC00000u}, {"-nan", 0xFFC00000u}, {"NaN", 0x7FC00000u}, {"-NAN", 0xFFC00000u},
+        {"inf", 0x7F800000u}, {"-inf", 0xFF800000u}, {"INF", 0x7F800000u}, {"-Inf", 0xFF800000u},
+    };
+    for (const auto& c : cases) {
+        const std::string_view w = c.text;
+        // In the normal, as the game writes it, and in every other kind of number.
+        const ReadModel read = Read(Cat(
+            {"# Colobot text model\n\n### HEAD\nversion 1\ntotal_triangles 1\n\n### TRIANGLES\n",
+             "p1 c 9.09091 0.4 -2 n ",
+             w,
+             " ",
+             w,
+             " ",
+             w,
+             " t1 0.701172 ",
+             w,
+             " t2 0 0\n",
+             "p2 c ",
+             w,
+             " 0.4 -0.2 n 0 1 -0 t1 0.611523 0.297266 t2 0 0\n",
+             "p3 c 9.09091 0.4 0.2 n 0 1 -0 t1 0.591602 0.297266 t2 ",
+             w,
+             " 0\n",
+             "mat dif 1 1 1 0 amb ",
+             w,
+             " 0.5 0.5 0 spc 0 0 0 0\n",
+             "tex1 kid2.png\ntex2 \nvar_tex2 N\nmin ",
+             w,
+             "\nmax 1e+06\nstate 0\n"}));
+        ASSERT_EQ(read.triangles.size(), 1u) << w;
+        const TModTriangle& t = read.triangles[0];
+        for (const float value : {t.Vertices[0].NX, t.Vertices[0].NY, t.Vertices[0].NZ,
+                                  t.Vertices[0].V, t.Vertices[1].X, t.Ambient.R, t.RangeValue})
+            EXPECT_EQ(Bits(value), c.bits) << w;
+        EXPECT_EQ(t.Vertices[0].X, 9.09091f);
+        EXPECT_EQ(t.Vertices[1].Y, 0.4f);
+        EXPECT_EQ(t.Ambient.G, 0.5f);
+    }
+}
+
 TEST_F(TextModelReaderTest, CommentsBlankLinesAndBlanksAreIgnored) {
     const ReadModel read = Read(
         "# Colobot text model\r\n"
@@ -225,7 +292,12 @@ TEST_F(TextModelReaderTest, BrokenModelsFailNamingTheLine) {
         {2, "p1 c 0 0 0", "p1 c 0 0", "Line 7: number expected after \"c\""},
         {2, "p1 c 0 0 0", "p1 c 0 0 zero", "Line 7: number expected after \"c\""},
         {2, "p1 c 0 0 0", "p1 c 0 0 0,5", "Line 7: number expected after \"c\""},
-        {2, "p1 c 0 0 0", "p1 c 0 0 inf", "Line 7: number expected after \"c\""},
+        {2, "p1 c 0 0 0", "p1 c 0 0 infinity", "Line 7: number expected after \"c\""},
+        {2, "p1 c 0 0 0", "p1 c 0 0 +inf", "Line 7: number expected after \"c\""},
+        {2, "p1 c 0 0 0", "p1 c 0 0 --nan", "Line 7: number expected after \"c\""},
+        {2, "p1 c 0 0 0", "p1 c 0 0 nan(1)", "Line 7: number expected after \"c\""},
+        {2, "p1 c 0 0 0", "p1 c 0 0 na", "Line 7: number expected after \"c\""},
+        {2, "p1 c 0 0 0", "p1 c 0 0 -nanx", "Line 7: number expected after \"c\""},
         {2, "p1 c 0 0 0", "p1 c 0 0 1e39", "Line 7: number after \"c\" too large for a single"},
         {2, "p1 c 0 0 0", "p1 c 0 0 -3.5e38", "Line 7: number after \"c\" too large for a single"},
         {2, "p1 c 0 0 0 n", "p1 c 0 0 0 normal", "Line 7: \"n\" expected"},
@@ -242,6 +314,11 @@ TEST_F(TextModelReaderTest, BrokenModelsFailNamingTheLine) {
         // Version 1: 14 min, 15 max, 16 state.
         {1, "min 0", "min", "Line 14: number expected after \"min\""},
         {1, "max 1e+06", "maximum 1e+06", "Line 15: \"max\" expected"},
+        // Both or neither.
+        {1, "min 0\n", "", "Line 14: \"min\" expected"},
+        {1, "max 1e+06\n", "", "Line 15: \"max\" expected"},
+        {1, "var_tex2 N\nmin 0\nmax 1e+06\nstate 0\n", "var_tex2 N\n",
+         "Line 14: \"state\" expected, but the file ends"},
         {1, "state 0", "trans_mode 0", "Line 16: \"state\" expected"},
         // Version 3: 10 total_meshes, 11 ### MESH, 12 mesh, 13 position,
         // 14 rotation, 15 scale, 16 parent, 17 total_triangles,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <initializer_list>
 #include <string>
@@ -94,6 +95,19 @@ inline std::string TextModel(int version, const std::vector<TriangleSpec>& trian
     }
     for (const TriangleSpec& spec : triangles) text += TextTriangle(version, spec, lineEnd);
     return text;
+}
+
+// text without its version-1 "min" and "max" lines, as most of the game's
+// version-1 models are written.
+inline std::string WithoutRangeLines(std::string_view text) {
+    std::string result;
+    for (std::size_t begin = 0; begin < text.size();) {
+        const std::size_t end = std::min(text.find('\n', begin), text.size() - 1) + 1;
+        const std::string_view line = text.substr(begin, end - begin);
+        if (!line.starts_with("min ") && !line.starts_with("max ")) result += line;
+        begin = end;
+    }
+    return result;
 }
 
 inline void WriteFileText(const std::filesystem::path& path, std::string_view text) {

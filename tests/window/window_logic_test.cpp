@@ -24,6 +24,7 @@ TEST_F(WindowLogicTest, ConvertAsksForBothFilesAndShowsTheOutcome) {
     const FileDialogRequest& open = desktop.requests.at(0);
     EXPECT_EQ(open.kind, FileDialogKind::Open);
     EXPECT_EQ(open.filters, (std::vector<FileFilter>{{"Colobot .mod files (*.mod)", "*.mod"},
+                                                     {"Colobot text models (*.txt)", "*.txt"},
                                                      {"All files", "*.*"}}));
     EXPECT_EQ(open.defaultExt, "");
     EXPECT_EQ(open.options, (DialogOptions{.hideReadOnly = true,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "number_text.h"
@@ -14,6 +15,22 @@ inline constexpr std::string_view kObjHeader = "# .obj file created by velmora b
 inline constexpr std::string_view kMtlHeader = "# .mtl file created by velmora by Quillex";
 // A texture's line up to its name: textures lie in a folder beside the OBJ.
 inline constexpr std::string_view kTextureFolder = "map_Kd ./textures/";
+// The same for the image whose alpha channel cuts the shape.
+inline constexpr std::string_view kAlphaTextureFolder = "map_d ./textures/";
+
+// A material's texture lines for the image fileName, each ended by CR LF:
+// "map_Kd", and "map_d" naming the same image when its alpha cuts the shape.
+inline std::string TextureLinesText(std::string_view fileName, bool alphaCuts) {
+    std::string lines(kTextureFolder);
+    lines += fileName;
+    lines += "\r\n";
+    if (alphaCuts) {
+        lines += kAlphaTextureFolder;
+        lines += fileName;
+        lines += "\r\n";
+    }
+    return lines;
+}
 
 // Room enough for any line of numbers: a keyword, three numbers, blanks, CR LF.
 inline constexpr std::size_t kNumberLineRoom = 16 + 3 * (kMaxFloatTextSize + 1) + 2;

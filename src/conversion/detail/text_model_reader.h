@@ -12,7 +12,11 @@
 // counts. Fills the binary model's record: positions from "c", normals from
 // "n", texture coordinates from "t1", colours from "dif", "amb" and "spc", the
 // texture name from the rest of the "tex1" line, the range value from "min"
-// (version 1; 0 otherwise). Every other value is checked for form only.
+// (version 1, whose triangles have "min" and "max" lines or neither; 0
+// otherwise). Every other value is checked for form only. A number is decimal
+// text (NearestSingle) within a single's range, or "nan", "-nan", "inf" or
+// "-inf" in any letter case, as a C++ stream writes values that are no number
+// or infinite: a quiet NaN ("-nan" with its sign bit set) or an infinity.
 class TextModelReader : public ModelSource {
 public:
     // start: the bytes already read from the file's beginning. Reads the head

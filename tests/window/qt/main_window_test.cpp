@@ -251,6 +251,7 @@ TEST_F(MainWindow, ConvertWritesTheFilesChosenInTheDialogs) {
     const FileDialogRequest& open = Platform().requests[0];
     EXPECT_EQ(open.kind, FileDialogKind::Open);
     EXPECT_EQ(open.filters, (std::vector<FileFilter>{{"Colobot .mod files (*.mod)", "*.mod"},
+                                                     {"Colobot text models (*.txt)", "*.txt"},
                                                      {"All files", "*.*"}}));
     EXPECT_EQ(open.filterIndex, 1);
     EXPECT_EQ(open.defaultExt, "");
