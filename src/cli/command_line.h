@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "convert_model.h"
 #include "model_arguments.h"
 
 // Exit statuses of velmora-cli.
@@ -20,6 +21,11 @@ struct CliOptions {
     float lowerBound = 0;
     float upperBound = 100;
     std::string textureExtension = "tga";  // of the map_Kd names; empty keeps the model's own
+    // of the texture names of models made from OBJ files; empty keeps map_Kd's own
+    std::string modelTextureExtension = "png";
+    // The kind of models made from OBJ files when --output does not end in
+    // ".txt" or ".mod".
+    ModelFormat modelFormat = ModelFormat::Text;
     std::string texturesDir;               // images to look up and copy; empty: none
     bool lossless = false;  // the lossless output for editing instead of the window's
     bool force = false;

@@ -24,6 +24,9 @@ constexpr std::string_view kProgramName = "velmora-cli";
 constexpr std::string_view kNothingInRange =
     "No triangles match range conditions. File will not be saved.";
 
+// An OBJ file without a face makes no model.
+constexpr std::string_view kNoFaces = "No faces in this OBJ file. File will not be saved.";
+
 class OutputRefused : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -118,6 +121,32 @@ std::string OutputObjPath(const std::string& model, const std::string& outDir) {
     return PathInFolder(outDir, ChangeFileExt(ExtractFileName(model), ".obj"));
 }
 
+bool IsObjFile(const std::string& model) { return MatchesNamePattern(ExtractFileName(model), "*.obj"); }
+
+namespace {
+
+// The model made from an OBJ file: its path and kind. An output name ending
+// in ".txt" or ".mod" says the kind; else --model-format does.
+struct ModelOutput {
+    std::string path;
+    ModelFormat format;
+};
+
+ModelOutput ModelOutputOf(const std::string& obj, const CliOptions& options) {
+    if (!options.output.empty()) {
+        if (MatchesNamePattern(ExtractFileName(options.output), "*.mod"))
+            return {options.output, ModelFormat::Binary};
+        if (MatchesNamePattern(ExtractFileName(options.output), "*.txt"))
+            return {options.output, ModelFormat::Text};
+        return {options.output, options.modelFormat};
+    }
+    const char* extension = options.modelFormat == ModelFormat::Binary ? ".mod" : ".txt";
+    return {PathInFolder(options.outDir, ChangeFileExt(ExtractFileName(obj), extension)),
+            options.modelFormat};
+}
+
+}  // namespace
+
 int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ostream& out,
                   std::ostream& err) {
     BatchCounts counts;
@@ -139,6 +168,24 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
             continue;
         }
         try {
+            if (IsObjFile(model)) {
+                const ModelOutput output = ModelOutputOf(model, options);
+                claims.Claim(output.path, model);
+                if (!options.force && Exists(output.path))
+                    throw OutputRefused("File \"" + output.path +
+                                        "\" already exists; --force replaces it");
+                const std::uint32_t converted =
+                    ConvertObjToModel(model, output.path, output.format,
+                                      options.modelTextureExtension, progress);
+                if (converted == 0) {
+                    ++counts.nothingInRange;
+                    if (!options.quiet) report(model, kNoFaces);
+                } else {
+                    ++counts.converted;
+                    counts.triangles += converted;
+                }
+                continue;
+            }
             const std::string objPath =
                 options.output.empty() ? OutputObjPath(model, options.outDir) : options.output;
             claims.Claim(objPath, model);

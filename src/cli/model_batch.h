@@ -10,6 +10,10 @@
 // changed to ".obj" (host path rules); outDir empty is the current folder.
 std::string OutputObjPath(const std::string& model, const std::string& outDir);
 
+// True for a MODEL argument that names an OBJ file to convert back: its name
+// ends in ".obj", in any letter case.
+bool IsObjFile(const std::string& model);
+
 // Converts every model of options in order and returns the exit status.
 // Each failure is one line "velmora-cli: MODEL: MESSAGE" on err and the batch
 // goes on; a model with nothing in range gets the warning on err (unless
