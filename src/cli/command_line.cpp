@@ -126,7 +126,8 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
         ->check(ExistingFolder())
         ->excludes(output);
     app.add_option("-r,--range", range,
-                   "Convert only triangles whose range value lies\nin [LO, HI] (default: 0 100; with --lossless:\nall)")
+                   "Convert only triangles whose range value lies\nin [LO, HI] (default: 0 100; "
+                   "with --lossless:\nall)")
         ->type_name("LO HI")
         ->expected(2);
     std::string textureExtension = options.textureExtension;
@@ -147,7 +148,11 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
     app.add_option("--model-format", modelFormat,
                    "Kind of the models made from OBJ files: txt\n(text model, default) or mod")
         ->type_name("txt|mod")
-        ->check(CLI::IsMember({"txt", "mod"}));
+        ->check(CLI::Validator(
+            [](const std::string& format) {
+                return format == "txt" || format == "mod" ? "" : "txt or mod expected";
+            },
+            ""));
     app.add_flag("-f,--force", options.force,
                  "Replace existing OBJ files (and images in\ntextures/)");
     app.add_flag("--lossless", options.lossless,
@@ -162,7 +167,8 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
     try {
         app.parse(argc, argv);
         options.textureExtension = textureExtension == "keep" ? "" : textureExtension;
-        if (app.count("--texture-ext") > 0) options.modelTextureExtension = options.textureExtension;
+        if (app.count("--texture-ext") > 0)
+            options.modelTextureExtension = options.textureExtension;
         options.modelFormat = modelFormat == "mod" ? ModelFormat::Binary : ModelFormat::Text;
         if (!range.empty()) {
             options.lowerBound = RangeBound(range[0], "LO");

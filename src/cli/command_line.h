@@ -26,8 +26,8 @@ struct CliOptions {
     // The kind of models made from OBJ files when --output does not end in
     // ".txt" or ".mod".
     ModelFormat modelFormat = ModelFormat::Text;
-    std::string texturesDir;               // images to look up and copy; empty: none
-    bool lossless = false;  // the lossless output for editing instead of the window's
+    std::string texturesDir;  // images to look up and copy; empty: none
+    bool lossless = false;    // the lossless output for editing instead of the window's
     bool force = false;
     bool quiet = false;
 };

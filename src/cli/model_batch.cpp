@@ -121,7 +121,9 @@ std::string OutputObjPath(const std::string& model, const std::string& outDir) {
     return PathInFolder(outDir, ChangeFileExt(ExtractFileName(model), ".obj"));
 }
 
-bool IsObjFile(const std::string& model) { return MatchesNamePattern(ExtractFileName(model), "*.obj"); }
+bool IsObjFile(const std::string& model) {
+    return MatchesNamePattern(ExtractFileName(model), "*.obj");
+}
 
 namespace {
 
@@ -174,9 +176,8 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
                 if (!options.force && Exists(output.path))
                     throw OutputRefused("File \"" + output.path +
                                         "\" already exists; --force replaces it");
-                const std::uint32_t converted =
-                    ConvertObjToModel(model, output.path, output.format,
-                                      options.modelTextureExtension, progress);
+                const std::uint32_t converted = ConvertObjToModel(
+                    model, output.path, output.format, options.modelTextureExtension, progress);
                 if (converted == 0) {
                     ++counts.nothingInRange;
                     if (!options.quiet) report(model, kNoFaces);

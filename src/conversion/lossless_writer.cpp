@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "decimal_text.h"
 #include "detail/batch_worker.h"
 #include "detail/digit_words.h"
 #include "detail/line_writing.h"
@@ -19,7 +20,6 @@
 #include "detail/obj_writer.h"
 #include "detail/output_sink.h"
 #include "detail/text_buffer.h"
-#include "decimal_text.h"
 #include "errors.h"
 #include "file_names.h"
 #include "number_text.h"
@@ -39,8 +39,6 @@ constexpr std::size_t kMaterialUseRoom = 8 + kMaxMaterialNameSize;
 constexpr std::size_t kFaceLinesRoom =
     6 * kLineRoom + 6 * kTextureLineRoom + kMaterialUseRoom + kFaceRoom;
 static_assert(kFaceLinesRoom <= TextBuffer::kMaxReserve);
-
-
 
 // The shortest decimal text that reads back as value; non-numbers as the
 // window's output writes them. value has been through TextBits: no
@@ -323,9 +321,9 @@ struct LosslessWriter::State {
                 const std::uint32_t bits = TextBits(value);
                 key.append(reinterpret_cast<const char*>(&bits), sizeof bits);
             }
-        for (std::uint32_t bits : {TextBits(triangle.Power), TextBits(triangle.RangeValue),
-                                   TextBits(triangle.RangeMax), triangle.State,
-                                   triangle.SecondTexture})
+        for (std::uint32_t bits :
+             {TextBits(triangle.Power), TextBits(triangle.RangeValue), TextBits(triangle.RangeMax),
+              triangle.State, triangle.SecondTexture})
             key.append(reinterpret_cast<const char*>(&bits), sizeof bits);
         key += texName;
         const auto [entry, added] =
@@ -405,7 +403,8 @@ struct LosslessWriter::State {
                 *out++ = ' ';
                 out = WriteIndexText(out, face[2 * corner]);
                 *out++ = '/';
-                out = WriteIndexText(out, face[2 * corner + 1] == 0 ? zeroIndex : face[2 * corner + 1]);
+                out = WriteIndexText(out,
+                                     face[2 * corner + 1] == 0 ? zeroIndex : face[2 * corner + 1]);
             }
             obj.Commit(WriteLineEnd(out));
         }
@@ -434,7 +433,7 @@ struct LosslessWriter::State {
     FaceLines pending[kAhead];
     // their keys' tags, per corner: position, texture, second texture
     std::uint32_t pendingTags[kAhead][3][3];
-    std::uint64_t taken = 0, lookedUp = 0;    // triangles taken in and looked up
+    std::uint64_t taken = 0, lookedUp = 0;  // triangles taken in and looked up
 };
 
 LosslessWriter::LosslessWriter(const std::string& modelPath, const std::string& objPath,

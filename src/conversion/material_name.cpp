@@ -78,22 +78,21 @@ std::optional<std::uint32_t> ReadWhole(std::string_view text) {
 }  // namespace
 
 MaterialValues UsualMaterialValues() {
-    return {kUsualDiffuse, kUsualAmbient, kUsualSpecular, 0, kUsualRangeMin, kUsualRangeMax,
-            0,             kUsualSecondTexture};
+    return {kUsualDiffuse,      kUsualAmbient, kUsualSpecular, 0, kUsualRangeMin, kUsualRangeMax, 0,
+            kUsualSecondTexture};
 }
 
 MaterialValues ValuesOf(const TModTriangle& t) {
-    return {t.Diffuse,    t.Ambient,  t.Specular, t.Power, t.RangeValue,
-            t.RangeMax,   t.State,    t.SecondTexture};
+    return {t.Diffuse,    t.Ambient,  t.Specular, t.Power,
+            t.RangeValue, t.RangeMax, t.State,    t.SecondTexture};
 }
 
 std::string MaterialName(const TModTriangle& triangle, std::uint32_t index) {
     const MaterialValues usual = UsualMaterialValues();
     std::string name;
-    for (auto [word, color, usualColor] :
-         {std::tuple{"dif", &triangle.Diffuse, &usual.Diffuse},
-          std::tuple{"amb", &triangle.Ambient, &usual.Ambient},
-          std::tuple{"spc", &triangle.Specular, &usual.Specular}})
+    for (auto [word, color, usualColor] : {std::tuple{"dif", &triangle.Diffuse, &usual.Diffuse},
+                                           std::tuple{"amb", &triangle.Ambient, &usual.Ambient},
+                                           std::tuple{"spc", &triangle.Specular, &usual.Specular}})
         if (!SameColor(*color, *usualColor))
             AppendField(name, word, {color->R, color->G, color->B, color->A});
     if (!SameBits(triangle.Power, usual.Power)) AppendField(name, "pow", {triangle.Power});
@@ -117,8 +116,9 @@ std::optional<MaterialValues> ReadMaterialName(std::string_view name) {
     }
     // The last part is the number, perhaps with an editor's ".NNN".
     std::string_view number = parts.back();
-    if (const std::size_t dot = number.find('.');
-        dot != std::string_view::npos && number.size() - dot == 4 && IsDigits(number.substr(dot + 1)))
+    if (const std::size_t dot = number.find('.'); dot != std::string_view::npos &&
+                                                  number.size() - dot == 4 &&
+                                                  IsDigits(number.substr(dot + 1)))
         number = number.substr(0, dot);
     if (number.size() < 2 || number.front() != 'm' || !IsDigits(number.substr(1)))
         return std::nullopt;

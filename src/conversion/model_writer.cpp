@@ -37,8 +37,8 @@ char* WriteNumbers(char* out, std::string_view keyword, std::initializer_list<fl
 
 class TextModelWriter : public ModelWriter {
 public:
-    TextModelWriter(const std::string& path, const InputFile& source,
-                    ConversionProgress& progress, std::uint32_t triangleCount, bool withRanges)
+    TextModelWriter(const std::string& path, const InputFile& source, ConversionProgress& progress,
+                    std::uint32_t triangleCount, bool withRanges)
         : file_(path, source), text_(OutputSink(file_, progress)), withRanges_(withRanges) {
         text_.Append(kTextModelHead);
         text_.Append(withRanges ? "1" : "2");

@@ -52,9 +52,8 @@ std::string_view NextWord(std::string_view& text) {
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Lower(x) == Lower(y);
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // "nan", "inf" and "-inf" in any letter case, as editors and the lossless
@@ -138,6 +137,10 @@ private:
                     static_cast<std::size_t>(static_cast<const char*>(end) - buffer_.data());
                 line = std::string_view(buffer_.data() + begin_, at - begin_);
                 begin_ = scanned_ = at + 1;
+                if (line.size() > ObjReader::kMaxLineSize + 1) {
+                    first_ = number_ + 1;
+                    TooLong();
+                }
                 break;
             }
             scanned_ = end_;
@@ -227,7 +230,9 @@ struct Material {
     std::string texName;
 };
 
-bool Near(float a, float b) { return std::fabs(a - b) <= kColorTolerance * std::max(1.f, std::fabs(a)); }
+bool Near(float a, float b) {
+    return std::fabs(a - b) <= kColorTolerance * std::max(1.f, std::fabs(a));
+}
 
 TModColor WithRgb(const TModColor& color, const std::optional<Vec3>& rgb) {
     if (!rgb) return color;
@@ -290,16 +295,17 @@ struct ObjReader::State {
                 values.Diffuse = WithRgb(values.Diffuse, m.kd);
                 values.Ambient = WithRgb(values.Ambient, m.ka);
                 values.Specular = WithRgb(values.Specular, m.ks);
-            } else if (m.kd && !(Near(m.kd->x, values.Diffuse.R) && Near(m.kd->y, values.Diffuse.G) &&
-                                 Near(m.kd->z, values.Diffuse.B))) {
+            } else if (m.kd &&
+                       !(Near(m.kd->x, values.Diffuse.R) && Near(m.kd->y, values.Diffuse.G) &&
+                         Near(m.kd->z, values.Diffuse.B))) {
                 // Changed in an editor: the editor's colour.
                 values.Diffuse = WithRgb(values.Diffuse, m.kd);
             }
             if (!m.texture.empty())
-                material.texName = textureExtension.empty()
-                                       ? m.texture
-                                       : ChangeFileExt(m.texture, "." + textureExtension,
-                                                       PathStyle::Posix);
+                material.texName =
+                    textureExtension.empty()
+                        ? m.texture
+                        : ChangeFileExt(m.texture, "." + textureExtension, PathStyle::Posix);
         }
         return materials.emplace(key, std::move(material)).first->second;
     }
@@ -326,11 +332,13 @@ struct ObjReader::State {
                 float values[3];
                 for (float& value : values) {
                     const std::string_view word = NextWord(rest);
-                    if (word.empty()) lines->Fail("number expected after \"" + std::string(keyword) + "\"");
+                    if (word.empty())
+                        lines->Fail("number expected after \"" + std::string(keyword) + "\"");
                     value = Number(*lines, word, keyword);
                 }
-                std::optional<Vec3>& target =
-                    keyword == "Kd" ? current->kd : keyword == "Ka" ? current->ka : current->ks;
+                std::optional<Vec3>& target = keyword == "Kd"   ? current->kd
+                                              : keyword == "Ka" ? current->ka
+                                                                : current->ks;
                 target = Vec3{values[0], values[1], values[2]};
             } else if (keyword == "map_Kd") {
                 current->texture = std::string(TextureFile(rest));
@@ -399,9 +407,9 @@ struct ObjReader::State {
             value = 10 * value + static_cast<std::uint64_t>(c - '0');
             if (value > (std::uint64_t{1} << 40)) break;
         }
-        const std::int64_t index = negative ? static_cast<std::int64_t>(count) -
-                                                  static_cast<std::int64_t>(value)
-                                            : static_cast<std::int64_t>(value) - 1;
+        const std::int64_t index =
+            negative ? static_cast<std::int64_t>(count) - static_cast<std::int64_t>(value)
+                     : static_cast<std::int64_t>(value) - 1;
         if (value == 0 || index < 0 || index >= static_cast<std::int64_t>(count))
             lines.Fail(std::string(what) + " index " + std::string(word) + " out of range (" +
                        std::to_string(count) + " " + std::string(plural) + ")");
@@ -529,7 +537,8 @@ std::vector<std::array<std::size_t, 3>> Triangulate(const std::vector<Vec3>& poi
             p[i] = {q.z, normal.y >= 0 ? q.x : -double(q.x)};
     }
     const auto cross = [&](std::size_t a, std::size_t b, std::size_t c) {
-        return (p[b][0] - p[a][0]) * (p[c][1] - p[a][1]) - (p[b][1] - p[a][1]) * (p[c][0] - p[a][0]);
+        return (p[b][0] - p[a][0]) * (p[c][1] - p[a][1]) -
+               (p[b][1] - p[a][1]) * (p[c][0] - p[a][0]);
     };
     std::vector<std::size_t> left(n);
     for (std::size_t i = 0; i < n; ++i) left[i] = i;
@@ -566,7 +575,8 @@ void ObjReader::State::AddFaceTriangles() {
     const std::vector<Corner>& corners = main.corners;
     std::vector<Vec3> points;
     points.reserve(corners.size());
-    for (const Corner& corner : corners) points.push_back(positions[static_cast<std::size_t>(corner.v)]);
+    for (const Corner& corner : corners)
+        points.push_back(positions[static_cast<std::size_t>(corner.v)]);
     const Vec3 normal = PolygonNormal(points);
     const std::vector<std::array<float, 2>> uv2 = SecondUv(corners.size());
     if (main.material == nullptr) main.material = &Resolve("");

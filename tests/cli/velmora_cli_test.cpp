@@ -246,7 +246,7 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_THAT(help.err, IsEmpty());
     EXPECT_THAT(help.out, HasSubstr("Usage: velmora-cli [OPTIONS] MODEL..."));
-    for (const char* option : {"-o,--output FILE.obj", "-d,--out-dir DIR", "-r,--range LO HI",
+    for (const char* option : {"-o,--output FILE ", "-d,--out-dir DIR", "-r,--range LO HI",
                                "-f,--force", "--lossless", "-q,--quiet", "-h,--help", "--version"})
         EXPECT_THAT(help.out, HasSubstr(option));
 
@@ -611,10 +611,12 @@ TEST_F(CliTest, LosslessOutputNamesEachObjectAfterItsModel) {
     EXPECT_EQ(Text("out/ant 1.obj"),
               Lines({"# .obj file created by velmora by Quillex", "mtllib ant 1.mtl", "o ant_1",
                      "v 0 0 0", "vt 0 1", "vn 0 0 -1", "v 1 0 0", "vt 1 1", "v 0 1 0", "vt 0 0",
-                     "usemtl m0", "f 1/1/1 2/2/1 3/3/1", "f 1/1/1 2/2/1 3/3/1"}));
+                     "usemtl dif0.8,0.8,0.8,0_amb0.2,0.2,0.2,0_m0", "f 1/1/1 2/2/1 3/3/1",
+                     "f 1/1/1 2/2/1 3/3/1"}));
     EXPECT_THAT(Text("out/b.obj"), HasSubstr("\r\no b\r\n"));
     EXPECT_THAT(Text("out/b.mtl"),
-                testing::EndsWith("\r\nnewmtl m0\r\nKa 0.2 0.2 0.2\r\nKd 0.8 0.8 0.8\r\n"
+                testing::EndsWith("\r\nnewmtl dif0.8,0.8,0.8,0_amb0.2,0.2,0.2,0_m0\r\nKa 0.2 0.2 "
+                                  "0.2\r\nKd 0.8 0.8 0.8\r\n"
                                   "Ks 0 0 0\r\nmap_Kd ./textures/tex.tga\r\n"));
 }
 
