@@ -99,10 +99,13 @@ std::string MaterialName(const TModTriangle& triangle, std::uint32_t index) {
     if (!SameBits(triangle.RangeValue, usual.RangeMin) ||
         !SameBits(triangle.RangeMax, usual.RangeMax))
         AppendField(name, "rng", {triangle.RangeValue, triangle.RangeMax});
-    if (triangle.State != usual.State) name += "st" + std::to_string(triangle.State) + kSeparator;
+    // (Appended part by part: GCC 12 warns wrongly of overlapping copies in
+    // "text" + std::string.)
+    if (triangle.State != usual.State)
+        name.append("st").append(std::to_string(triangle.State)).append(1, kSeparator);
     if (triangle.SecondTexture != usual.SecondTexture)
-        name += "dirt" + std::to_string(triangle.SecondTexture) + kSeparator;
-    name += "m" + std::to_string(index);
+        name.append("dirt").append(std::to_string(triangle.SecondTexture)).append(1, kSeparator);
+    name.append("m").append(std::to_string(index));
     return name;
 }
 

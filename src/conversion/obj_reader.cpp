@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -27,6 +28,14 @@ constexpr std::size_t kPieceSize = std::size_t{1} << 18;
 constexpr float kColorTolerance = 1e-6f;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The parts one after the other. (GCC 12 warns wrongly of overlapping copies
+// in "text" + std::string.)
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) text += part;
+    return text;
+}
 
 std::string_view TrimmedLeft(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -127,7 +136,7 @@ public:
 
 private:
     [[noreturn]] void TooLong() const {
-        Fail("line longer than " + std::to_string(ObjReader::kMaxLineSize) + " bytes");
+        Fail(Joined({"line longer than ", std::to_string(ObjReader::kMaxLineSize), " bytes"}));
     }
 
     bool NextPhysical(std::string_view& line) {
@@ -197,7 +206,7 @@ float Number(const ObjLines& lines, std::string_view word, std::string_view keyw
     if (const std::optional<float> special = SpecialNumber(word)) return *special;
     const float value = NearestSingle(word);
     if (std::isnan(value) || word.empty())
-        lines.Fail("number expected after \"" + std::string(keyword) + "\"");
+        lines.Fail(Joined({"number expected after \"", keyword, "\""}));
     return value;
 }
 
@@ -333,7 +342,7 @@ struct ObjReader::State {
                 for (float& value : values) {
                     const std::string_view word = NextWord(rest);
                     if (word.empty())
-                        lines->Fail("number expected after \"" + std::string(keyword) + "\"");
+                        lines->Fail(Joined({"number expected after \"", keyword, "\""}));
                     value = Number(*lines, word, keyword);
                 }
                 std::optional<Vec3>& target = keyword == "Kd"   ? current->kd
@@ -380,9 +389,9 @@ struct ObjReader::State {
                 if (corners < 3) lines.Fail("face with fewer than three corners");
                 triangles += corners - 2;
                 if (triangles > std::numeric_limits<std::uint32_t>::max())
-                    lines.Fail("more than " +
-                               std::to_string(std::numeric_limits<std::uint32_t>::max()) +
-                               " triangles");
+                    lines.Fail(Joined({"more than ",
+                                       std::to_string(std::numeric_limits<std::uint32_t>::max()),
+                                       " triangles"}));
                 if (material == nullptr) material = &Resolve("");
                 const MaterialValues& values = material->values;
                 if (std::bit_cast<std::uint32_t>(values.RangeMin) !=
@@ -401,7 +410,7 @@ struct ObjReader::State {
         const bool negative = word.front() == '-';
         const std::string_view digits = negative ? word.substr(1) : word;
         if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
-            lines.Fail("\"" + std::string(word) + "\" is not a " + std::string(what) + " index");
+            lines.Fail(Joined({"\"", word, "\" is not a ", what, " index"}));
         std::uint64_t value = 0;
         for (const char c : digits) {
             value = 10 * value + static_cast<std::uint64_t>(c - '0');
@@ -411,8 +420,8 @@ struct ObjReader::State {
             negative ? static_cast<std::int64_t>(count) - static_cast<std::int64_t>(value)
                      : static_cast<std::int64_t>(value) - 1;
         if (value == 0 || index < 0 || index >= static_cast<std::int64_t>(count))
-            lines.Fail(std::string(what) + " index " + std::string(word) + " out of range (" +
-                       std::to_string(count) + " " + std::string(plural) + ")");
+            lines.Fail(Joined({what, " index ", word, " out of range (", std::to_string(count), " ",
+                               plural, ")"}));
         return index;
     }
 
@@ -452,7 +461,7 @@ struct ObjReader::State {
         float values[3];
         for (float& value : values) {
             const std::string_view word = NextWord(rest);
-            if (word.empty()) lines.Fail("number expected after \"" + std::string(keyword) + "\"");
+            if (word.empty()) lines.Fail(Joined({"number expected after \"", keyword, "\""}));
             value = Number(lines, word, keyword);
         }
         return {values[0], values[1], values[2]};
@@ -467,7 +476,7 @@ struct ObjReader::State {
                 slash1 == std::string_view::npos ? slash1 : word.find('/', slash1 + 1);
             Corner corner;
             corner.v = Index(lines, word.substr(0, slash1), cursor.v, "vertex", "vertices");
-            if (corner.v < 0) lines.Fail("\"" + std::string(word) + "\" has no vertex index");
+            if (corner.v < 0) lines.Fail(Joined({"\"", word, "\" has no vertex index"}));
             if (slash1 != std::string_view::npos) {
                 corner.vt = Index(lines, word.substr(slash1 + 1, slash2 - slash1 - 1), cursor.vt,
                                   "texture coordinate", "texture coordinates");
