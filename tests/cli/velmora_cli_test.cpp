@@ -700,3 +700,30 @@ TEST_F(CliTest, TexturesAreFoundCopiedAndNamed) {
     EXPECT_THAT(forced.err, IsEmpty());
     EXPECT_EQ(Text("out/textures/ant.PNG"), "tex/ant.PNG");
 }
+
+TEST_F(CliTest, ObjFilesConvertBackIntoModelsOfTheKindAsked) {
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const auto bytes = [](const std::string& text) {
+        return std::vector<unsigned char>(text.begin(), text.end());
+    };
+    WriteModel("in/a.obj", bytes(triangle));
+    WriteModel("in/B.OBJ", bytes(triangle + "f 3 2 1\n"));
+    WriteModel("broken.obj", bytes(triangle + "f 1 2 40\n"));
+    fs::create_directories(folder / "out");
+
+    // By the output's name, then by --model-format; a folder stands for its OBJ files.
+    CliRun run = Run({"-o", "one.mod", "in/a.obj"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(Text("one.mod").size(), kHeaderSize + kTriangleSize);
+    run = Run({"-q", "-d", "out", "--model-format", "mod", "in", "broken.obj"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err,
+              "velmora-cli: broken.obj: Line 5: vertex index 40 out of range (3 vertices)\n");
+    EXPECT_EQ(Text("out/B.mod").size(), kHeaderSize + 2 * kTriangleSize);
+    EXPECT_EQ(Text("out/a.mod").size(), kHeaderSize + kTriangleSize);
+    run = Run({"-q", "-d", "out", "in/a.obj"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_THAT(Text("out/a.txt"), testing::StartsWith("# Colobot text model\n"));
+    EXPECT_THAT(Files(), testing::Not(testing::Contains("out/broken.mod")));
+    EXPECT_EQ(Run({"--model-format", "obj", "in/a.obj"}).exitStatus, 2);
+}
