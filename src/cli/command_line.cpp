@@ -97,6 +97,21 @@ CLI::Validator ExistingFolder() {
         "");
 }
 
+// Makes the output folder and the folders on its way when missing.
+void MakeFolder(const std::string& folder) {
+    std::error_code error;
+    const auto path = HostPath(folder);
+    if (std::filesystem::is_directory(path, error)) return;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+        throw UsageError("--out-dir: \"" + folder + "\" is not a folder");
+    std::filesystem::create_directories(path, error);
+    if (error) {
+        std::string reason = error.message();
+        while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
+        throw UsageError("--out-dir: cannot make \"" + folder + "\": " + reason);
+    }
+}
+
 }  // namespace
 
 CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -121,9 +136,9 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
             ->check(CLI::Validator(
                 [](const std::string& path) { return path.empty() ? "empty file name" : ""; }, ""));
     app.add_option("-d,--out-dir", options.outDir,
-                   "Folder for the outputs of one or many models\n(default: the current folder)")
+                   "Folder for the outputs of one or many models,\nmade when missing (default: "
+                   "the current folder)")
         ->type_name("DIR")
-        ->check(ExistingFolder())
         ->excludes(output);
     app.add_option("-r,--range", range,
                    "Convert only triangles whose range value lies\nin [LO, HI] (default: 0 100; "
@@ -185,9 +200,15 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
             for (std::string& model : models) paths.push_back(&model);
             for (std::string* path : paths) std::replace(path->begin(), path->end(), '/', '\\');
         }
+        // "-" is no file here: standard input and output are not used.
+        if (options.output == "-")
+            throw UsageError("--output: \"-\" (standard output) is not supported; name a file");
+        if (std::find(models.begin(), models.end(), "-") != models.end())
+            throw UsageError("MODEL: \"-\" (standard input) is not supported; name a file");
         options.models = ExpandModelArguments(models);
         if (!options.output.empty() && options.models.size() > 1)
             throw UsageError("--output takes a single model; use --out-dir for several");
+        if (!options.outDir.empty()) MakeFolder(options.outDir);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return {};

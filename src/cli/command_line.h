@@ -43,6 +43,7 @@ struct CommandLine {
 // option, on Windows too. The MODEL arguments are expanded by ExpandModelArguments. The two range
 // numbers follow the range box's rules with "." as decimal separator: text that is not a number is
 // a usage error naming the option, and so is a number beyond a single's range
-// ("Floating point overflow").
+// ("Floating point overflow"). The output folder is made when missing; "-" as
+// MODEL or output is a usage error.
 CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out,
                             std::ostream& err);

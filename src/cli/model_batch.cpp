@@ -217,6 +217,7 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
     }
 
     progress.Finish();
-    if (!options.quiet) out << SummaryLine(counts) << '\n';
+    // A single model's outcome needs no sum: its failure or warning says it.
+    if (!options.quiet && options.models.size() > 1) out << SummaryLine(counts) << '\n';
     return counts.failed == 0 ? kExitSuccess : kExitFailure;
 }

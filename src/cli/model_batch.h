@@ -17,6 +17,7 @@ bool IsObjFile(const std::string& model);
 // Converts every model of options in order and returns the exit status.
 // Each failure is one line "velmora-cli: MODEL: MESSAGE" on err and the batch
 // goes on; a model with nothing in range gets the warning on err (unless
-// quiet) and is no failure. Unless quiet, one summary line goes to out.
+// quiet) and is no failure. Unless quiet, one summary line goes to out when
+// there is more than one model.
 int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ostream& out,
                   std::ostream& err);

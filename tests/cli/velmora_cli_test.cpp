@@ -219,7 +219,9 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
          "--output takes a single model; use --out-dir for several"},
         {{"-o", "x.obj", "-d", ".", "a.mod"}, "--output excludes --out-dir"},
         {{"-o", "", "a.mod"}, "--output: empty file name"},
-        {{"-d", "missing", "a.mod"}, "--out-dir: Directory does not exist: missing"},
+        {{"-d", "a.mod", "a.mod"}, "--out-dir: \"a.mod\" is not a folder"},
+        {{"-o", "-", "a.mod"}, "--output: \"-\" (standard output) is not supported; name a file"},
+        {{"-"}, "MODEL: \"-\" (standard input) is not supported; name a file"},
         {{"a.mod", "-r", "1"}, "--range: At least 2 required but received 1"},
         {{"-r", "0", "1", "-r", "2", "3", "a.mod"}, "--range: At Most 2 required but received 4"},
         {{"-r", "abc", "5", "a.mod"}, "--range: LO \"abc\" is not a number"},
@@ -261,8 +263,7 @@ TEST_F(CliTest, OneModelToOutputWithMtlBesideIt) {
     const CliRun run = Run({"-o", "out/scene.obj", "models/ant.mod"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_THAT(run.err, IsEmpty());
-    EXPECT_EQ(run.out,
-              "Models converted: 1, nothing in range: 0, failed: 0. Triangles written: 1.\n");
+    EXPECT_THAT(run.out, IsEmpty());  // a single model has no summary
     EXPECT_EQ(Text("out/scene.obj"), Lines({
                                          "# .obj file created by velmora by Quillex",
                                          "mtllib scene.mtl",
@@ -321,8 +322,7 @@ TEST_F(CliTest, ExistingObjNeedsForce) {
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_EQ(refused.err, "velmora-cli: ant.mod: File \"" + Reported("out/ant.obj") +
                                "\" already exists; --force replaces it\n");
-    EXPECT_EQ(refused.out,
-              "Models converted: 0, nothing in range: 0, failed: 1. Triangles written: 0.\n");
+    EXPECT_THAT(refused.out, IsEmpty());  // a single model has no summary
     EXPECT_EQ(Text("out/ant.obj"), "old");
     EXPECT_THAT(Files(), ElementsAre("ant.mod", "out/ant.obj"));
 
@@ -340,8 +340,7 @@ TEST_F(CliTest, NothingInRangeWarnsAndIsNoFailure) {
     EXPECT_EQ(
         run.err,
         "velmora-cli: ant.mod: No triangles match range conditions. File will not be saved.\n");
-    EXPECT_EQ(run.out,
-              "Models converted: 0, nothing in range: 1, failed: 0. Triangles written: 0.\n");
+    EXPECT_THAT(run.out, IsEmpty());  // a single model has no summary
     EXPECT_THAT(Files(), ElementsAre("ant.mod"));
 }
 
