@@ -487,6 +487,9 @@ struct ObjReader::State {
             cursor.corners.push_back(corner);
         }
         if (cursor.corners.size() < 3) lines.Fail("face with fewer than three corners");
+        if (cursor.corners.size() > ObjReader::kMaxCorners)
+            lines.Fail(Joined(
+                {"face with more than ", std::to_string(ObjReader::kMaxCorners), " corners"}));
     }
 
     // The next face of the "NAME.uv2" objects, in step with the model's

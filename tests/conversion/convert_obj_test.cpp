@@ -217,6 +217,12 @@ TEST_F(ConvertObjTest, BrokenFilesNameTheLineAndWriteNothing) {
          "Line 5: texture coordinate index 2 out of range (1 texture coordinates)"},
         {triangle + "f 1//1 2//1 3//1\n", "", "Line 4: normal index 1 out of range (0 normals)"},
         {triangle + "f 1 2\n", "", "Line 4: face with fewer than three corners"},
+        {[&] {
+             std::string face = "f";
+             for (int i = 0; i < 1025; ++i) face += " 1";
+             return triangle + face + "\n";
+         }(),
+         "", "Line 4: face with more than 1024 corners"},
         {"v 0 x 0\n" + triangle + "f 2 3 4\n", "", "Line 1: number expected after \"v\""},
         {triangle + "f 1 2 a\n", "", "Line 4: \"a\" is not a vertex index"},
         {triangle + "# " + std::string(70000, 'x') + "\nf 1 2 3\n", "",

@@ -23,6 +23,8 @@ class ObjReader : public ModelSource {
 public:
     // Longer lines, continuations joined, are refused.
     static constexpr std::size_t kMaxLineSize = std::size_t{1} << 16;
+    // Cutting a polygon takes up to the cube of its corners; larger ones are refused.
+    static constexpr std::size_t kMaxCorners = 1024;
 
     // Reads the file once to count its triangles. textureExtension replaces
     // each texture name's extension ("png" gives "NAME.png"); empty keeps it.
