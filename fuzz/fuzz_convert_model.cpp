@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -20,7 +21,9 @@ namespace {
 
 const fs::path& Folder() {
     static const fs::path folder = [] {
-        auto path = fs::temp_directory_path() / ("velmora-fuzz-" + std::to_string(std::rand()));
+        // Its own for each process: fuzzers run side by side must not share files.
+        auto path =
+            fs::temp_directory_path() / ("velmora-fuzz-" + std::to_string(std::random_device{}()));
         fs::create_directories(path);
         return path;
     }();
@@ -30,7 +33,8 @@ const fs::path& Folder() {
 bool IsExpectedError(const std::exception& error) {
     return dynamic_cast<const EInOutError*>(&error) || dynamic_cast<const EInvalidOp*>(&error) ||
            dynamic_cast<const EInvalidOperation*>(&error) ||
-           dynamic_cast<const ETextModelError*>(&error);
+           dynamic_cast<const ETextModelError*>(&error) ||
+           dynamic_cast<const ETriangleError*>(&error);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Writes seed corpora for the fuzz targets: small models like the tests build,
 // bit patterns of interesting numbers, and range texts.
-// Usage: make_seeds FOLDER (creates FOLDER/convert_model, number_text, range_text,
+// Usage: make_seeds FOLDER (creates FOLDER/convert_model, convert_model_long,
+// number_text, range_text,
 // obj_to_model)
 
 #include <cstdint>
@@ -38,7 +39,8 @@ std::vector<unsigned char> TextImage(const std::string& text) { return {text.beg
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     const fs::path root = argv[1];
-    for (const char* name : {"convert_model", "number_text", "range_text", "obj_to_model"})
+    for (const char* name :
+         {"convert_model", "convert_model_long", "number_text", "range_text", "obj_to_model"})
         fs::create_directories(root / name);
 
     TriangleSpec special;
@@ -61,6 +63,16 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < seeds.size(); ++i)
         Write(root / "convert_model" / ("seed" + std::to_string(i)), seeds[i].data(),
               seeds[i].size());
+
+    // Texture names at the limit, just past it, and past the text buffer's megabyte.
+    for (const std::size_t length : {std::size_t{4096}, std::size_t{4097}, std::size_t{1} << 20}) {
+        TriangleSpec named;
+        named.texName = std::string(length, 'n');
+        const std::vector<unsigned char> seed =
+            WithBounds(0, 100, TextImage(TextModel(2, {named, TriangleSpec{}})));
+        Write(root / "convert_model_long" / ("name" + std::to_string(length)), seed.data(),
+              seed.size());
+    }
 
     const std::uint32_t patterns[] = {0x00000000, 0x3f800000, 0x449a5000, 0x461c3e00, 0x7f7fffff,
                                       0x3c000000, 0x350637bd, 0x00000001, 0x7fa00000, 0xff800000};

@@ -15,13 +15,15 @@ namespace {
 constexpr std::string_view kNoMatch = "No file matches this pattern";
 constexpr std::string_view kNoModels = "No model in this folder";
 
-// Bytes of the UTF-8 sequence that starts with lead; a stray byte counts alone.
-std::size_t SequenceLength(char lead) {
-    const auto byte = static_cast<unsigned char>(lead);
-    if (byte >= 0xF0) return 4;
-    if (byte >= 0xE0) return 3;
-    if (byte >= 0xC0) return 2;
-    return 1;
+// Bytes of the UTF-8 sequence at text[at]. Names are bytes on POSIX systems:
+// a byte that starts no whole sequence (Latin-1 text) counts alone.
+std::size_t SequenceLength(std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    if (at + length > text.size()) return 1;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 1;
+    return length;
 }
 
 // Windows takes the slash as well as its own separators.
@@ -101,13 +103,13 @@ bool MatchesNamePattern(std::string_view name, std::string_view pattern) {
             starN = n;
         } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
-            n += SequenceLength(name[n]);
+            n += SequenceLength(name, n);
         } else if (p < pattern.size() && AsciiLower(pattern[p]) == AsciiLower(name[n])) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {
             p = starP + 1;
-            starN += SequenceLength(name[starN]);
+            starN += SequenceLength(name, starN);
             n = starN;
         } else {
             return false;
@@ -121,7 +123,8 @@ bool IsTextModelFile(const std::string& path) {
     try {
         return IsTextModel(path);
     } catch (const std::exception&) {
-        return false;
+        // Its conversion says why it cannot be read.
+        return true;
     }
 }
 

@@ -31,11 +31,12 @@ std::vector<ModelEntry> ModelsInFolder(const std::string& folder);
 std::vector<ModelEntry> ExpandWildcards(const std::string& pattern);
 
 // True when name matches pattern ("*": any characters, "?": one character, a
-// UTF-8 sequence counting as one); ASCII letters compare without case.
+// UTF-8 sequence counting as one, any other byte alone); ASCII letters
+// compare without case.
 bool MatchesNamePattern(std::string_view name, std::string_view pattern);
 
-// True when the file is a text model (IsTextModel); a file that cannot be
-// read is not one.
+// True when the file is a text model (IsTextModel), and when it cannot be
+// opened or read: it is then a model that fails, never one left out unseen.
 bool IsTextModelFile(const std::string& path);
 
 // name inside folder, by host path rules; an empty folder is the current one.

@@ -100,11 +100,12 @@ std::string Printable(std::string_view text) {
 }
 
 std::string TextureNotFound(const std::string& texName, const std::string& folder) {
-    std::string message = "texture \"";
-    message += texName;
-    message += "\" not found in ";
-    message += folder;
-    return message;
+    return "texture \"" + texName + "\" not found in " + folder;
+}
+
+std::string TextureTooLarge(const std::string& texName, const std::filesystem::path& image) {
+    return "texture \"" + texName + "\": \"" + Utf8Path(image) + "\" is larger than " +
+           std::string(kMaxImageSizeText) + " and is not copied";
 }
 
 std::string SummaryLine(const BatchCounts& counts) {
@@ -200,9 +201,12 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
             const std::uint32_t converted =
                 ConvertModel(model, objPath, ChangeFileExt(objPath, ".mtl"), options.lowerBound,
                              options.upperBound, progress, naming, {.lossless = options.lossless});
-            if (converted > 0 && libraryNaming)
-                for (const std::string& name : libraryNaming->CopyImages(objPath))
-                    if (!options.quiet) report(model, TextureNotFound(name, options.texturesDir));
+            if (converted > 0 && libraryNaming && !options.quiet) {
+                for (const std::string& name : libraryNaming->Missing())
+                    report(model, TextureNotFound(name, options.texturesDir));
+                for (const auto& [name, image] : libraryNaming->Oversized())
+                    report(model, TextureTooLarge(name, image));
+            }
             if (converted == 0) {
                 ++counts.nothingInRange;
                 if (!options.quiet) report(model, kNothingInRange);

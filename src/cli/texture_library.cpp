@@ -1,9 +1,15 @@
 #include "texture_library.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
+#include "errors.h"
+#include "failure_text.h"
+#include "file_names.h"
+#include "file_system.h"
 #include "path_text.h"
 
 namespace fs = std::filesystem;
@@ -11,6 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kImageExtensions[] = {".png", ".tga", ".bmp", ".jpg", ".jpeg", ".dds"};
+constexpr std::size_t kCopyPieceSize = std::size_t{1} << 18;
 
 // The name's part after its last separator of any system: a texture name
 // never leads out of the folder it is looked up in or copied to.
@@ -26,26 +33,69 @@ std::pair<std::string_view, std::string_view> SplitExtension(std::string_view na
     return {name.substr(0, dot), name.substr(dot)};
 }
 
-}  // namespace
-
-TextureLibrary::TextureLibrary(const std::string& folder, bool force) : force_(force) {
-    std::error_code error;
-    const auto options = fs::directory_options::follow_directory_symlink |
-                         fs::directory_options::skip_permission_denied;
-    for (fs::recursive_directory_iterator it(HostPath(folder), options, error), end;
-         !error && it != end; it.increment(error)) {
-        std::error_code statusError;
-        if (!it->is_regular_file(statusError)) continue;
-        const std::string name = Utf8Path(it->path().filename());
-        images_[AsciiLower(SplitExtension(name).first)].push_back(it->path());
-    }
-    for (auto& [base, paths] : images_) std::sort(paths.begin(), paths.end());
+// True when path, a real path, is folder (a real path) or lies inside it.
+bool IsInside(const fs::path& path, const fs::path& folder) {
+    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first ==
+           folder.end();
 }
 
-std::optional<fs::path> TextureLibrary::Find(std::string_view texName) const {
+// The real path of what path names, or "" when it has none.
+fs::path RealPath(const fs::path& path) {
+    std::error_code error;
+    fs::path real = fs::canonical(path, error);
+    return error ? fs::path() : real;
+}
+
+std::runtime_error CopyFailure(const fs::path& image, const std::string& reason) {
+    return std::runtime_error("Cannot copy \"" + Utf8Path(image) + "\". " + reason);
+}
+
+}  // namespace
+
+TextureLibrary::TextureLibrary(const std::string& folder, bool force)
+    : root_(RealPath(HostPath(folder))), force_(force) {
+    if (root_.empty()) return;
+    // Links to folders are not followed and each folder is entered once (by
+    // its volume and number, as bind mounts show one folder in two places),
+    // so the walk's time and memory follow the folder's real size.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> entered;
+    std::vector<fs::path> pending{HostPath(folder)};
+    while (!pending.empty()) {
+        const fs::path current = std::move(pending.back());
+        pending.pop_back();
+        std::pair<std::uint64_t, std::uint64_t> identity;
+        if (!IdentifyFile(Utf8Path(current), identity.first, identity.second) ||
+            !entered.insert(identity).second)
+            continue;
+        std::error_code error;
+        for (fs::directory_iterator
+                 it(current, fs::directory_options::skip_permission_denied, error),
+             end;
+             !error && it != end; it.increment(error)) {
+            std::error_code statusError;
+            const fs::file_status own = it->symlink_status(statusError);
+            if (fs::is_directory(own)) {
+                pending.push_back(it->path());
+                continue;
+            }
+            // A link counts only when it leads to a file inside the folder.
+            if (fs::is_symlink(own) && !IsInside(RealPath(it->path()), root_)) continue;
+            if (!it->is_regular_file(statusError)) continue;
+            const std::uintmax_t size = it->file_size(statusError);
+            const std::string name = Utf8Path(it->path().filename());
+            ImagesByBase& list = !statusError && size > kMaxImageSize ? oversized_ : images_;
+            list[AsciiLower(SplitExtension(name).first)].push_back(it->path());
+        }
+    }
+    for (ImagesByBase* list : {&images_, &oversized_})
+        for (auto& [base, paths] : *list) std::sort(paths.begin(), paths.end());
+}
+
+std::optional<fs::path> TextureLibrary::Choose(const ImagesByBase& images,
+                                               std::string_view texName) {
     const auto [base, ownExtension] = SplitExtension(FileNamePart(texName));
-    const auto candidates = images_.find(AsciiLower(base));
-    if (candidates == images_.end()) return std::nullopt;
+    const auto candidates = images.find(AsciiLower(base));
+    if (candidates == images.end()) return std::nullopt;
     std::vector<std::string> preferred;
     if (!ownExtension.empty()) preferred.push_back(AsciiLower(ownExtension));
     preferred.insert(preferred.end(), std::begin(kImageExtensions), std::end(kImageExtensions));
@@ -55,30 +105,59 @@ std::optional<fs::path> TextureLibrary::Find(std::string_view texName) const {
     return std::nullopt;
 }
 
+std::optional<fs::path> TextureLibrary::Find(std::string_view texName) const {
+    return Choose(images_, texName);
+}
+
+std::optional<fs::path> TextureLibrary::FindOversized(std::string_view texName) const {
+    return Find(texName) ? std::nullopt : Choose(oversized_, texName);
+}
+
 void TextureLibrary::CopyBeside(const fs::path& image, const std::string& objPath) {
-    const fs::path folder = HostPath(objPath).parent_path() / "textures";
-    const fs::path target = folder / image.filename();
+    const std::string folder = ExtractFilePath(objPath) + "textures";
+    const std::string name = Utf8Path(image.filename());
+    const fs::path target = HostPath(folder) / image.filename();
     if (copied_.count(target) != 0) return;
     std::error_code error;
-    fs::create_directories(folder, error);
     // The library's own image is its own copy.
     const bool same = fs::equivalent(image, target, error);
     const bool exists = fs::exists(fs::symlink_status(target, error));
-    if (!same && (force_ || !exists)) {
-        // Removed first: MinGW's copy_file refuses to overwrite.
-        if (exists) fs::remove(target, error);
-        fs::copy_file(image, target, error);
-        if (error) {
-            std::string message = "Cannot copy \"";
-            message += Utf8Path(image);
-            message += "\" to \"";
-            message += Utf8Path(target);
-            message += "\": ";
-            message += error.message();
-            throw std::runtime_error(message);
-        }
-    }
+    if (!same && (force_ || !exists)) Copy(image, folder, name);
     copied_.insert(target);
+}
+
+void TextureLibrary::Copy(const fs::path& image, const std::string& folder,
+                          const std::string& name) const {
+    std::unique_ptr<InputFile> source;
+    try {
+        source = std::make_unique<InputFile>(Utf8Path(image));
+    } catch (const EInOutError& failure) {
+        throw CopyFailure(image, FailureText(failure));
+    }
+    // What was opened is still the file listed: a link put in its place since
+    // then may lead anywhere.
+    const fs::path real = RealPath(image);
+    if (real.empty() || !IsInside(real, root_) || !source->IsSameFileAs(Utf8Path(real)))
+        throw CopyFailure(image, "It is no longer a file inside \"" + Utf8Path(root_) + "\"");
+
+    OutputFolder textures(folder);
+    OutputFile copy(textures, name);
+    const auto piece = std::make_unique_for_overwrite<unsigned char[]>(kCopyPieceSize);
+    std::uintmax_t total = 0;
+    for (;;) {
+        std::size_t count = 0;
+        try {
+            count = source->ReadSome(piece.get(), kCopyPieceSize);
+        } catch (const EInOutError& failure) {
+            throw CopyFailure(image, FailureText(failure));
+        }
+        if (count == 0) break;
+        total += count;
+        if (total > kMaxImageSize)
+            throw CopyFailure(image, "It is larger than " + std::string(kMaxImageSizeText));
+        copy.Write(std::string_view(reinterpret_cast<const char*>(piece.get()), count));
+    }
+    copy.Commit();
 }
 
 LibraryTextureNaming::LibraryTextureNaming(TextureLibrary& library, std::string fallbackExtension)
@@ -92,14 +171,16 @@ std::optional<std::string> LibraryTextureNaming::TextureFileName(const std::stri
         found_.push_back(*image);
         name = Utf8Path(image->filename());
     } else {
-        missing_.push_back(texName);
+        if (const std::optional<fs::path> large = library_.FindOversized(texName))
+            oversized_.emplace_back(texName, *large);
+        else
+            missing_.push_back(texName);
         name = TextureNameWithExtension(texName, fallbackExtension_);
     }
     named_.emplace(texName, name);
     return name;
 }
 
-std::vector<std::string> LibraryTextureNaming::CopyImages(const std::string& objPath) {
+void LibraryTextureNaming::BeforeSave(const std::string& objPath) {
     for (const fs::path& image : found_) library_.CopyBeside(image, objPath);
-    return missing_;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -10,28 +11,51 @@
 
 #include "texture_naming.h"
 
+// The largest image copied, and its size in words: the game's are a few MiB.
+inline constexpr std::uintmax_t kMaxImageSize = std::uintmax_t{256} << 20;
+inline constexpr std::string_view kMaxImageSizeText = "256 MiB";
+
 // The images of a folder and its subfolders, listed once, for the textures
 // that models name; the images found are copied into a "textures" folder
 // beside each OBJ file.
 class TextureLibrary {
 public:
     // folder is UTF-8. force: replace images already in a textures folder.
+    // Only regular files are listed, and a link to one only when the file
+    // lies inside folder (compared by real paths); links to folders are not
+    // followed and no folder is entered twice. Folders that cannot be read
+    // are passed over.
     TextureLibrary(const std::string& folder, bool force);
 
     // The image for a texture name. Only the name's file-name part counts
     // (after its last "/", "\" or ":"); an image matches by its base name in any
     // letter case, preferring the name's own extension, then .png, .tga, .bmp,
-    // .jpg, .jpeg, .dds. nullopt when there is none.
+    // .jpg, .jpeg, .dds. nullopt when there is none. Images larger than
+    // kMaxImageSize are never found.
     std::optional<std::filesystem::path> Find(std::string_view texName) const;
+
+    // The image Find would give for texName but for its size, else nullopt.
+    std::optional<std::filesystem::path> FindOversized(std::string_view texName) const;
 
     // Copies image into the textures folder beside objPath (created when
     // missing), unless a file of its name is there already (without force)
-    // or this run put it there. Throws std::runtime_error naming both files.
+    // or this run put it there. The copy is a new file (0666 less the umask),
+    // complete before it takes its name. Throws EFolderError for a textures
+    // folder that is a link or another user's in a shared folder,
+    // EFCreateError for the copy, std::runtime_error naming the image when it
+    // cannot be read or is no longer a file inside the library.
     void CopyBeside(const std::filesystem::path& image, const std::string& objPath);
 
 private:
     // By lower-case base name, in the order of their paths.
-    std::map<std::string, std::vector<std::filesystem::path>> images_;
+    using ImagesByBase = std::map<std::string, std::vector<std::filesystem::path>>;
+    static std::optional<std::filesystem::path> Choose(const ImagesByBase& images,
+                                                       std::string_view texName);
+    void Copy(const std::filesystem::path& image, const std::string& folder,
+              const std::string& name) const;
+
+    std::filesystem::path root_;  // the folder's real path
+    ImagesByBase images_, oversized_;
     bool force_;
     std::set<std::filesystem::path> copied_;
 };
@@ -39,15 +63,21 @@ private:
 // The texture naming of one model's run over a library: a texture that is
 // found is named by its image's file name, any other by its own name with
 // fallbackExtension (TextureNameWithExtension); an empty name gets no line.
+// The images found are copied beside the OBJ before it is saved.
 class LibraryTextureNaming final : public TextureNaming {
 public:
     LibraryTextureNaming(TextureLibrary& library, std::string fallbackExtension);
     std::optional<std::string> TextureFileName(const std::string& texName) override;
 
-    // Once the model is converted: copies its images beside objPath
-    // (TextureLibrary::CopyBeside) and gives the names not found, in the
-    // order of their first use.
-    std::vector<std::string> CopyImages(const std::string& objPath);
+    // Copies the model's images beside objPath (TextureLibrary::CopyBeside).
+    void BeforeSave(const std::string& objPath) override;
+
+    // The names not found, in the order of their first use.
+    const std::vector<std::string>& Missing() const { return missing_; }
+    // The images too large to copy, by the names that found them.
+    const std::vector<std::pair<std::string, std::filesystem::path>>& Oversized() const {
+        return oversized_;
+    }
 
 private:
     TextureLibrary& library_;
@@ -55,4 +85,5 @@ private:
     std::map<std::string, std::optional<std::string>, std::less<>> named_;
     std::vector<std::filesystem::path> found_;
     std::vector<std::string> missing_;
+    std::vector<std::pair<std::string, std::filesystem::path>> oversized_;
 };

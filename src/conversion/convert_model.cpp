@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <string>
 
 #include "detail/lossless_writer.h"
 #include "detail/model_source.h"
@@ -53,8 +54,14 @@ template <class Convert>
 std::uint32_t ConvertTrianglesInRange(ModelSource& source, float lowerBound, float upperBound,
                                       ConversionProgress& progress, Convert convert) {
     std::uint32_t converted = 0;
+    std::uint64_t read = 0;
     TModTriangle triangle;
     while (source.ReadTriangle(triangle)) {
+        ++read;
+        // Text models refuse such names on their line already.
+        if (triangle.TexName.size() > kMaxTextureNameSize)
+            throw ETriangleError(
+                read, "texture name longer than " + std::to_string(kMaxTextureNameSize) + " bytes");
         if (!InRange(triangle.RangeValue, lowerBound, upperBound)) continue;
         convert(triangle);
         ++converted;
@@ -77,6 +84,7 @@ std::uint32_t ConvertLossless(ModelSource& source, const InputFile& model,
                                                             });
     if (converted == 0) return 0;
     ThrowIfNamesHaveControlCharacters(objPath, mtlPath);
+    textureNaming.BeforeSave(objPath);
     writer.Save();
     return converted;
 }
@@ -130,6 +138,7 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
     }
 
     ThrowIfNamesHaveControlCharacters(objPath, mtlPath);
+    textureNaming.BeforeSave(objPath);
     obj.Save();
     mtl.Save();
     return converted;

@@ -50,11 +50,19 @@ private:
 // are written in place. The temporary file is created for its owner only and
 // gets its final mode (the replaced file's, else 0666 less the umask) before
 // any byte is in.
+class OutputFolder;
+
 class OutputFile {
 public:
     // Prepares to replace path; openModel is the model being converted, which
     // the output must not replace. Never throws for the file: see Commit.
     OutputFile(const std::string& path, const InputFile& openModel);
+    // Prepares a new file name (a plain name, no folder) in folder, made
+    // relative to the open folder: no link is followed, not even at name,
+    // which is replaced whatever it is but a folder; the file always gets
+    // 0666 less the umask. Commit throws EFCreateError with the system's
+    // text ("No space left on device") where the path form throws EWriteError.
+    OutputFile(const OutputFolder& folder, const std::string& name);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -75,10 +83,36 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// A folder held open to create files in (OutputFile), so that a link or
+// folder put in its place later cannot send them elsewhere.
+class OutputFolder {
+public:
+    // Opens path, creating it when missing (0777 less the umask), without
+    // following a link at its last part. Throws EFolderError for a link, for a
+    // folder of another user than this one or the administrator in a shared
+    // folder (sticky, world-writable: anyone there could have planted it), and
+    // with the system's text when it cannot be opened or made.
+    explicit OutputFolder(const std::string& path);
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::intptr_t Handle() const { return handle_; }
+
+private:
+    std::string path_;
+    std::intptr_t handle_;
+};
+
 // The failure to open or read path, from the system's error number (errno on
 // POSIX, GetLastError on Windows): its Windows code where it has a twin,
 // else code kSystemOnlyError plus the number with the system's text.
 EInOutError InOutErrorOf(int error, const std::string& path);
+
+// The volume and file number of what path names, following links: the same
+// for every name of one file or folder. False when it cannot be looked at.
+bool IdentifyFile(const std::string& path, std::uint64_t& volume, std::uint64_t& fileId);
 
 // True when both paths name the same file: equal text, the same existing
 // file, or (POSIX) the same name at the end of their links, existing or not.

@@ -187,19 +187,23 @@ bool Flushed(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == ER
 // numbers until Commit.
 struct OutputFile::State {
     std::string path;
-    std::string target;  // the file that is replaced: path, or where its links end
-    std::string folder;  // target's folder, "" or ending in "/"
+    std::string target;          // the file that is replaced: path, or where its links end
+    std::string folder;          // target's folder, "" or ending in "/"
+    int folderFd = AT_FDCWD;     // what target and folder are relative to
+    std::string absoluteFolder;  // for removal on signals: "" (the current one) or ending in "/"
     int fd = -1;
     bool inPlace = false;       // a device or pipe, written directly
     std::string temporaryPath;  // "" while the temporary file has no name
     RemovalOnSignal removal;
     int createError = 0;
-    bool writeFailed = false;
+    int writeError = 0;
+    bool writeErrorNamed = false;  // Commit gives writeError's text, not EWriteError
 
     ~State() {
         if (fd >= 0) ::close(fd);
         // The file first, so that a signal in between finds nothing left.
-        if (!temporaryPath.empty()) ::unlink(temporaryPath.c_str());
+        if (!temporaryPath.empty()) ::unlinkat(folderFd, temporaryPath.c_str(), 0);
+        if (folderFd != AT_FDCWD) ::close(folderFd);
     }
 
     void CreateTemporary(mode_t mode);
@@ -210,13 +214,13 @@ struct OutputFile::State {
 void OutputFile::State::CreateTemporary(mode_t mode) {
 #ifdef O_TMPFILE
     // Unnamed until complete: nothing is left behind, even after SIGKILL.
-    fd = ::open(FolderArgument(folder), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    fd = ::openat(folderFd, FolderArgument(folder), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 #endif
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temporaryPath = TemporaryName(folder);
-        removal.Set(temporaryPath);
-        fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                    0600);
+        removal.Set(absoluteFolder + temporaryPath);
+        fd = ::openat(folderFd, temporaryPath.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -234,14 +238,14 @@ int OutputFile::State::GiveTemporaryAName() {
     const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryPath = TemporaryName(folder);
-        removal.Set(temporaryPath);
-        if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, temporaryPath.c_str(),
+        removal.Set(absoluteFolder + temporaryPath);
+        if (::linkat(AT_FDCWD, procPath.c_str(), folderFd, temporaryPath.c_str(),
                      AT_SYMLINK_FOLLOW) == 0)
             return 0;
         int error = errno;
         // Without /proc, naming by the descriptor itself needs privileges.
         if (error == ENOENT &&
-            ::linkat(fd, "", AT_FDCWD, temporaryPath.c_str(), AT_EMPTY_PATH) == 0)
+            ::linkat(fd, "", folderFd, temporaryPath.c_str(), AT_EMPTY_PATH) == 0)
             return 0;
         if (error == ENOENT) error = errno;
         removal.Clear();
@@ -339,12 +343,12 @@ OutputFile::~OutputFile() = default;
 
 void OutputFile::Write(std::string_view bytes) {
     State& state = *state_;
-    if (state.fd < 0 || state.writeFailed) return;
+    if (state.fd < 0 || state.writeError != 0) return;
     while (!bytes.empty()) {
         const ssize_t written = ::write(state.fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            state.writeFailed = true;
+            state.writeError = errno;
             return;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -354,29 +358,99 @@ void OutputFile::Write(std::string_view bytes) {
 void OutputFile::Commit() {
     State& state = *state_;
     if (state.createError != 0) throw EFCreateError(state.path, SystemErrorText(state.createError));
-    if (state.writeFailed || state.fd < 0) throw EWriteError();
+    const auto writeFailure = [&state](int error) {
+        if (state.writeErrorNamed) throw EFCreateError(state.path, SystemErrorText(error));
+        throw EWriteError();
+    };
+    if (state.writeError != 0) writeFailure(state.writeError);
+    if (state.fd < 0) throw EWriteError();
     if (state.inPlace) {
-        if (!state.Close()) throw EWriteError();
+        if (!state.Close()) writeFailure(errno);
         return;
     }
     // The data reaches the disk before the name does, so that a crash leaves
     // the old file or the new one, never an empty one.
-    if (!Flushed(state.fd)) throw EWriteError();
+    if (!Flushed(state.fd)) writeFailure(errno);
     if (state.temporaryPath.empty())
         if (const int error = state.GiveTemporaryAName(); error != 0)
             throw EFCreateError(state.path, SystemErrorText(error));
-    if (!state.Close()) throw EWriteError();
-    if (::rename(state.temporaryPath.c_str(), state.target.c_str()) != 0)
+    if (!state.Close()) writeFailure(errno);
+    if (::renameat(state.folderFd, state.temporaryPath.c_str(), state.folderFd,
+                   state.target.c_str()) != 0)
         throw EFCreateError(state.path, SystemErrorText(errno));
     state.temporaryPath.clear();
     state.removal.Clear();
 
     // The rename reaches the disk; a folder we may not read cannot be asked to.
-    const int folder = ::open(FolderArgument(state.folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = state.folderFd != AT_FDCWD ? ::dup(state.folderFd)
+                                                  : ::open(FolderArgument(state.folder),
+                                                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return;
     const bool flushed = Flushed(folder);
     ::close(folder);
-    if (!flushed) throw EWriteError();
+    if (!flushed) writeFailure(errno);
+}
+
+OutputFile::OutputFile(const OutputFolder& folder, const std::string& name)
+    : state_(std::make_unique<State>()) {
+    PrepareSignals();
+    State& state = *state_;
+    state.path = folder.Path() + "/" + name;
+    state.target = name;
+    state.writeErrorNamed = true;
+    state.folderFd = ::fcntl(Descriptor(folder.Handle()), F_DUPFD_CLOEXEC, 0);
+    if (state.folderFd < 0) {
+        state.folderFd = AT_FDCWD;
+        state.createError = errno;
+        return;
+    }
+    if (folder.Path().starts_with('/')) {
+        state.absoluteFolder = folder.Path() + "/";
+    } else if (char current[PATH_MAX]; ::getcwd(current, sizeof current)) {
+        state.absoluteFolder = std::string(current) + "/" + folder.Path() + "/";
+    }
+    struct stat existing;
+    if (::fstatat(state.folderFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(existing.st_mode)) {
+        state.createError = EISDIR;
+        return;
+    }
+    state.CreateTemporary(0666 & ~CurrentUmask());
+}
+
+OutputFolder::OutputFolder(const std::string& path) : path_(path), handle_(-1) {
+    const auto open = [&path] {
+        return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    };
+    int fd = open();
+    // Made by this run; the umask takes its bits from 0777.
+    if (fd < 0 && errno == ENOENT && (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST))
+        fd = open();
+    if (fd < 0) {
+        const int error = errno;
+        struct stat info;
+        if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            throw EFolderError(path, "It is a symbolic link");
+        throw EFolderError(path, SystemErrorText(error));
+    }
+    handle_ = fd;
+    struct stat info, parentInfo;
+    const bool shared = ::fstatat(fd, "..", &parentInfo, 0) == 0 &&
+                        (parentInfo.st_mode & S_ISVTX) && (parentInfo.st_mode & S_IWOTH);
+    if (shared && ::fstat(fd, &info) == 0 && info.st_uid != ::geteuid() && info.st_uid != 0) {
+        ::close(fd);
+        throw EFolderError(path, "It belongs to another user in a shared folder");
+    }
+}
+
+OutputFolder::~OutputFolder() { ::close(Descriptor(handle_)); }
+
+bool IdentifyFile(const std::string& path, std::uint64_t& volume, std::uint64_t& fileId) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return false;
+    volume = static_cast<std::uint64_t>(info.st_dev);
+    fileId = static_cast<std::uint64_t>(info.st_ino);
+    return true;
 }
 
 bool PathsNameSameFile(const std::string& first, const std::string& second) {

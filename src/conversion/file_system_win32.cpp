@@ -175,11 +175,18 @@ struct OutputFile::State {
     bool deletedOnClose = false;  // the system removes the temporary file with its handle
     bool inPlace = false;         // a device or pipe, written directly
     DWORD createError = ERROR_SUCCESS;
-    bool writeFailed = false;
+    DWORD writeError = ERROR_SUCCESS;
+    bool writeErrorNamed = false;  // Commit gives writeError's text, not EWriteError
 
     ~State() {
         file.Close();
         if (!temporaryPath.empty()) ::DeleteFileW(temporaryPath.c_str());
+    }
+
+    void Prepare();
+    [[noreturn]] void ThrowWriteFailure(DWORD error) const {
+        if (writeErrorNamed) throw EFCreateError(path, SystemErrorText(static_cast<int>(error)));
+        throw EWriteError();
     }
 };
 
@@ -197,7 +204,23 @@ OutputFile::OutputFile(const std::string& path, const InputFile& openModel)
         state.createError = ERROR_SHARING_VIOLATION;
         return;
     }
+    state.Prepare();
+}
 
+OutputFile::OutputFile(const OutputFolder& folder, const std::string& name)
+    : state_(std::make_unique<State>()) {
+    State& state = *state_;
+    state.path = folder.Path() + "\\" + name;
+    state.writeErrorNamed = true;
+    if (!WidePath(state.path, state.target)) {
+        state.createError = ERROR_NO_UNICODE_TRANSLATION;
+        return;
+    }
+    state.Prepare();
+}
+
+void OutputFile::State::Prepare() {
+    State& state = *this;
     // Asking for the existing target as its only writer lets the system refuse
     // what it would refuse to a program writing the file in place: a file in
     // use (the model too, which is open), a read-only file, a folder.
@@ -248,12 +271,13 @@ OutputFile::~OutputFile() = default;
 
 void OutputFile::Write(std::string_view bytes) {
     State& state = *state_;
-    if (!state.file.Valid() || state.writeFailed) return;
+    if (!state.file.Valid() || state.writeError != ERROR_SUCCESS) return;
     while (!bytes.empty()) {
         const DWORD size = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
         DWORD written = 0;
         if (!::WriteFile(state.file.Get(), bytes.data(), size, &written, nullptr) || written == 0) {
-            state.writeFailed = true;
+            state.writeError = ::GetLastError();
+            if (state.writeError == ERROR_SUCCESS) state.writeError = ERROR_WRITE_FAULT;
             return;
         }
         bytes.remove_prefix(written);
@@ -264,23 +288,68 @@ void OutputFile::Commit() {
     State& state = *state_;
     if (state.createError != ERROR_SUCCESS)
         throw EFCreateError(state.path, SystemErrorText(static_cast<int>(state.createError)));
-    if (state.writeFailed || !state.file.Valid()) throw EWriteError();
+    if (state.writeError != ERROR_SUCCESS) state.ThrowWriteFailure(state.writeError);
+    if (!state.file.Valid()) throw EWriteError();
     if (state.inPlace) {
-        if (!state.file.Close()) throw EWriteError();
+        if (!state.file.Close()) state.ThrowWriteFailure(::GetLastError());
         return;
     }
     // The data reaches the disk before the name does; the move itself is
     // written through, which is what flushing the folder is on POSIX.
-    if (!::FlushFileBuffers(state.file.Get())) throw EWriteError();
+    if (!::FlushFileBuffers(state.file.Get())) state.ThrowWriteFailure(::GetLastError());
     FILE_DISPOSITION_INFO keep{FALSE};
     if (state.deletedOnClose &&
         !::SetFileInformationByHandle(state.file.Get(), FileDispositionInfo, &keep, sizeof keep))
-        throw EWriteError();
-    if (!state.file.Close()) throw EWriteError();
+        state.ThrowWriteFailure(::GetLastError());
+    if (!state.file.Close()) state.ThrowWriteFailure(::GetLastError());
     if (!::MoveFileExW(state.temporaryPath.c_str(), state.target.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EFCreateError(state.path, SystemErrorText(static_cast<int>(::GetLastError())));
     state.temporaryPath.clear();
+}
+
+OutputFolder::OutputFolder(const std::string& path)
+    : path_(path), handle_(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) {
+    std::wstring widePath;
+    if (!WidePath(path, widePath))
+        throw EFolderError(path, SystemErrorText(ERROR_NO_UNICODE_TRANSLATION));
+    if (::GetFileAttributesW(widePath.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        !::CreateDirectoryW(widePath.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        throw EFolderError(path, SystemErrorText(static_cast<int>(::GetLastError())));
+    // The link itself, not where it leads; nobody may delete or rename the
+    // folder while it is held.
+    const HANDLE folder = ::CreateFileW(
+        widePath.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        throw EFolderError(path, SystemErrorText(static_cast<int>(::GetLastError())));
+    handle_ = reinterpret_cast<std::intptr_t>(folder);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(folder, &info)) {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(folder);
+        throw EFolderError(path, SystemErrorText(static_cast<int>(error)));
+    }
+    std::string refusal;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        refusal = "It is a symbolic link";
+    else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        refusal = SystemErrorText(ERROR_DIRECTORY);
+    if (!refusal.empty()) {
+        ::CloseHandle(folder);
+        throw EFolderError(path, refusal);
+    }
+}
+
+OutputFolder::~OutputFolder() { ::CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+
+bool IdentifyFile(const std::string& path, std::uint64_t& volume, std::uint64_t& fileId) {
+    std::wstring widePath;
+    FileIdentity identity;
+    if (!WidePath(path, widePath) || !IdentityOf(widePath, identity)) return false;
+    volume = identity.volume;
+    fileId = identity.file;
+    return true;
 }
 
 bool PathsNameSameFile(const std::string& first, const std::string& second) {

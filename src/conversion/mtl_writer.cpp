@@ -25,7 +25,7 @@ void MtlWriter::AddMaterial(const TModTriangle& triangle) {
     AddColorLine("Kd ", triangle.Diffuse);
     AddColorLine("Ks ", triangle.Specular);
     if (const std::string_view textureLine = TextureLine(triangle.TexName); !textureLine.empty())
-        text_.Commit(WriteText(text_.Reserve(textureLine.size()), textureLine));
+        text_.Append(textureLine);
 }
 
 void MtlWriter::Save() {

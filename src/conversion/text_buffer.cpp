@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 TextBuffer::TextBuffer(Sink sink)
     // Left uninitialised: every byte handed on is written first.
@@ -20,6 +22,11 @@ void TextBuffer::Append(std::string_view text) {
 void TextBuffer::AppendLine(std::string_view text) {
     Append(text);
     Commit(WriteLineEnd(Reserve(2)));
+}
+
+void TextBuffer::ThrowReserveTooLarge(std::size_t size) {
+    throw std::length_error("A line of " + std::to_string(size) + " bytes is longer than " +
+                            std::to_string(kMaxReserve) + " bytes");
 }
 
 void TextBuffer::Flush() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "texture_naming.h"
 
 namespace {
 
@@ -502,7 +503,11 @@ bool TextModelReader::ReadTriangle(TModTriangle& triangle) {
     {
         Line line = NextLine("tex1");
         line.Keyword("tex1");
-        triangle.TexName.assign(line.Name());
+        const std::string_view name = line.Name();
+        if (name.size() > kMaxTextureNameSize)
+            line.Fail(Joined(
+                {"texture name longer than ", std::to_string(kMaxTextureNameSize), " bytes"}));
+        triangle.TexName.assign(name);
     }
     std::uint32_t dirt = 0;
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +13,14 @@ public:
     virtual ~TextureNaming() = default;
     // NAME for the model's texture name, or nullopt for no texture line.
     virtual std::optional<std::string> TextureFileName(const std::string& texName) = 0;
+    // Called once the model's text is complete, before its OBJ and MTL take
+    // their places: what it throws fails the model with nothing replaced.
+    virtual void BeforeSave(const std::string& /*objPath*/) {}
 };
+
+// The longest texture name a model may hold, in bytes; the game's hold at
+// most 20. A longer one fails the model.
+inline constexpr std::size_t kMaxTextureNameSize = 4096;
 
 // texName with its extension changed to "." + extension by the Windows rules
 // (texture names are file content, the same on every host), or unchanged

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -241,4 +243,58 @@ TEST_F(CliSavingTest, TemporaryFilesAreTheOwnersAndReachTheDiskBeforeTheirNames)
                                        "flush file", "rename to a.mtl", "flush folder"))
             << ReadFileText(log);
     }
+}
+
+// Texture copies go through the save path: whole or not at all, before the
+// model's own outputs.
+class CliTextureCopyTest : public CliSavingTest {
+protected:
+    // A model naming "big.png", an image of size bytes for it, and the
+    // outputs of an earlier run.
+    void Prepare(std::uintmax_t size) {
+        std::vector<TriangleSpec> triangles(1);
+        triangles[0].texName = "big.png";
+        WriteFileBytes(folder / "a.mod", ModelImage(triangles));
+        fs::create_directories(folder / "tex");
+        WriteFileBytes(folder / "tex" / "big.png", {'n', 'e', 'w'});
+        fs::resize_file(folder / "tex" / "big.png", size);
+        fs::create_directories(out / "textures");
+        WriteFileBytes(out / "a.obj", {'o', 'l', 'd'});
+        WriteFileBytes(out / "textures" / "big.png", {'o', 'l', 'd'});
+    }
+    void ExpectEarlierRunKept() {
+        EXPECT_THAT(OutEntries(), ElementsAre("a.obj", "textures"));
+        EXPECT_THAT(FolderNames(out / "textures"), ElementsAre("big.png"));
+        EXPECT_EQ(ReadFileText(out / "a.obj"), "old");
+        EXPECT_EQ(ReadFileText(out / "textures" / "big.png"), "old");
+    }
+    const std::vector<std::string> command = {kCliPath, "-f",  "--textures", "tex",
+                                              "-d",     "out", "a.mod"};
+};
+
+TEST_F(CliTextureCopyTest, FullDiskFailsTheModelAndReplacesNothing) {
+    if (::mount("velmora-test", out.c_str(), "tmpfs", 0, "size=128k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system: " << std::strerror(errno);
+    Prepare(512 << 10);
+    const CliEnd end = Wait(Start(command));
+    EXPECT_EQ(end.exitStatus, 1);
+    EXPECT_EQ(end.err,
+              "velmora-cli: a.mod: Cannot create file \"out/textures/big.png\". No space left on "
+              "device\n");
+    ExpectEarlierRunKept();
+    ::umount2(out.c_str(), MNT_DETACH);
+}
+
+TEST_F(CliTextureCopyTest, SignalDuringACopyLeavesTheOldImage) {
+    if (!HasUnnamedTemporaryFiles(out.string()))
+        GTEST_SKIP() << "no unnamed temporary files in " << out;
+    Prepare(200 << 20);  // sparse, but written out in full
+    const pid_t child = Start(command);
+    const bool caught =
+        WaitFor(child, [&] { return HasOpenForWriting(child, (out / "textures/").string()); });
+    if (caught) ::kill(child, SIGTERM);
+    const CliEnd end = Wait(child);
+    ASSERT_TRUE(caught) << end.err;
+    EXPECT_EQ(end.signal, SIGTERM);
+    ExpectEarlierRunKept();
 }

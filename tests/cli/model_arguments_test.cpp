@@ -81,6 +81,9 @@ TEST(MatchesNamePattern, StarAndQuestionMarkOverWholeCharacters) {
         {"\xc3\xa9t\xc3\xa9", "??t??", false},
         {"\xe6\xa8\xa1.mod", "?.mod", true},
         {"\xc3\x89T\xc3\x89", "\xc3\xa9t\xc3\xa9", false},  // only ASCII letters fold
+        {"caf\xe9.mod", "*.mod", true},  // Latin-1: a byte that starts no sequence is one
+        {"caf\xe9", "caf?", true},
+        {"\xe9\xe9", "?", false},
         {"", "*", true},
         {"", "?", false},
         {"wheel", "w**l", true},

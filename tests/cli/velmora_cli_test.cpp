@@ -553,6 +553,43 @@ TEST_F(CliTest, FolderStandsForTheModelsInIt) {
     EXPECT_EQ(FaceCount(Text("x.obj")), 2);
 }
 
+#ifndef _WIN32
+TEST_F(CliTest, FolderConvertsModelsWhateverTheirNamesAndFailsThoseItCannotRead) {
+    // Names are bytes here: "caf\xe9.mod" is Latin-1, no UTF-8.
+    fs::create_directories(folder / "models");
+    WriteFileBytes(folder / "models" / "caf\xe9.mod", ModelImage({Triangle(0)}));
+    WriteFileBytes(folder / "models" / "\xe9t\xe9.txt", {});
+    fs::create_symlink("gone.txt", folder / "models" / "broken.txt");
+    ASSERT_EQ(::mkfifo((folder / "models" / "pipe.txt").c_str(), 0644), 0);
+    fs::create_directories(folder / "out");
+    const CliRun run = Run({"-d", "out", "models"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err,
+              "velmora-cli: models/broken.txt: File not found\n"
+              "velmora-cli: models/pipe.txt: File access denied\n");
+    EXPECT_EQ(run.out,
+              "Models converted: 1, nothing in range: 0, failed: 2. Triangles written: 1.\n");
+    EXPECT_EQ(FaceCount(ReadFileText(folder / "out" / "caf\xe9.obj")), 1);
+}
+#endif
+
+#ifndef _WIN32
+TEST_F(CliTest, ImageLargerThanTheLimitIsNotCopiedWithAWarning) {
+    fs::create_directories(folder / "tex");
+    WriteFileText(folder / "tex" / "huge.png", "");
+    fs::resize_file(folder / "tex" / "huge.png", (std::uintmax_t{256} << 20) + 1);  // sparse
+    std::vector<TriangleSpec> triangles(1, Triangle(0));
+    triangles[0].texName = "huge.tga";
+    WriteModel("ant.mod", ModelImage(triangles));
+    const CliRun run = Run({"--textures", "tex", "ant.mod"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err,
+              "velmora-cli: ant.mod: texture \"huge.tga\": \"tex/huge.png\" is larger than 256 "
+              "MiB and is not copied\n");
+    EXPECT_FALSE(fs::exists(folder / "textures" / "huge.png"));
+}
+#endif
+
 #ifdef _WIN32
 TEST_F(CliTest, WindowsExpandsWildcardsAndTakesSlashPaths) {
     WriteModel("models/a.mod", ModelImage({Triangle(0)}));

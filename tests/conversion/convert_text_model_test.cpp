@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "convert_model.h"
@@ -145,5 +147,51 @@ TEST_F(ConvertTextModelTest, TextureNamingWritesTheTextureLines) {
         ConvertModel((folder / "ant.txt").string(), obj.string(), mtl.string(), 0, 100, progress,
                      c.naming);
         EXPECT_THAT(ReadFileText(mtl), testing::HasSubstr(std::string(c.line) + "\r\n"));
+    }
+}
+
+TEST_F(ConvertTextModelTest, NamesAtTheLimitCrossEveryBufferWhole) {
+    // Each texture line is longer than a line's reserve, and together they
+    // cross the text buffer's megabyte several times.
+    std::vector<TriangleSpec> triangles(600);
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        std::string name(4096, static_cast<char>('a' + i % 26));
+        name.replace(0, std::to_string(i).size(), std::to_string(i));
+        triangles[i].texName = name;
+        expected.push_back(Cat({"map_Kd ./textures/", name, ".tga"}));
+    }
+    WriteFileText(folder / "ant.txt", TextModel(3, triangles));
+    for (const bool lossless : {false, true}) {
+        ExtensionTextureNaming naming;
+        ASSERT_EQ(ConvertModel((folder / "ant.txt").string(), obj.string(), mtl.string(), 0, 100,
+                               progress, naming, {.lossless = lossless}),
+                  triangles.size());
+        EXPECT_EQ(TextureLines(ReadFileText(mtl)), expected) << lossless;
+    }
+}
+
+TEST_F(ConvertTextModelTest, FailureBeforeSavingReplacesNothing) {
+    // What the naming does before the outputs take their places (copying
+    // images) can still fail the model.
+    struct Naming : TextureNaming {
+        std::optional<std::string> TextureFileName(const std::string& texName) override {
+            return texName;
+        }
+        void BeforeSave(const std::string& objPath) override {
+            throw std::runtime_error("no copy for " + fs::path(objPath).filename().string());
+        }
+    } naming;
+    WriteFileText(folder / "ant.txt", TextModel(2, Triangles()));
+    WriteFileText(obj, "old");
+    for (const bool lossless : {false, true}) {
+        EXPECT_THAT(
+            [&] {
+                ConvertModel((folder / "ant.txt").string(), obj.string(), mtl.string(), 0, 100,
+                             progress, naming, {.lossless = lossless});
+            },
+            ThrowsMessage<std::runtime_error>(StrEq("no copy for ant.obj")));
+        EXPECT_THAT(FolderEntries(), ElementsAre("ant.obj", "ant.txt"));
+        EXPECT_EQ(ReadFileText(obj), "old");
     }
 }

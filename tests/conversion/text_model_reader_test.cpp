@@ -297,14 +297,16 @@ TEST_F(TextModelReaderTest, LinesCrossingPieceBoundariesReadWhole) {
         ExpectRich(read.triangles[0], 42.5f);
     }
 
-    // A name longer than a piece, then many lines across later pieces.
+    // A line longer than a piece, then many lines across later pieces.
     std::vector<TriangleSpec> many(4000);
     for (std::size_t i = 0; i < many.size(); ++i) {
         many[i].xyz[0][0] = static_cast<float>(i);
         many[i].texName = Cat({"t", std::to_string(i)});
     }
-    many[1].texName = std::string(600000, 'n');
-    const ReadModel read = Read(TextModel(2, many));
+    many[1].texName = std::string(4096, 'n');
+    std::string text = TextModel(2, many);
+    text.insert(text.find("tex1 t2"), Cat({"# ", std::string(600000, 'c'), "\n"}));
+    const ReadModel read = Read(text);
     ASSERT_EQ(read.triangles.size(), many.size());
     for (std::size_t i = 0; i < many.size(); ++i) {
         ASSERT_EQ(read.triangles[i].Vertices[0].X, static_cast<float>(i)) << i;
@@ -316,6 +318,15 @@ TEST_F(TextModelReaderTest, AnOverlongLineFailsInsteadOfTakingMemory) {
     const std::string head = "# Colobot text model\n### HEAD\nversion 2\ntotal_triangles 1\n";
     EXPECT_EQ(Failure(Cat({head, "# ", std::string(std::size_t{16} << 20, 'x'), "\n"})),
               "Line 5: line longer than 16777216 bytes");
+}
+
+TEST_F(TextModelReaderTest, TextureNameLongerThanTheLimitFailsNamingItsLine) {
+    for (const std::size_t size : {std::size_t{4097}, std::size_t{3} << 20}) {
+        TriangleSpec spec;
+        spec.texName = std::string(size, 'n');
+        EXPECT_EQ(Failure(TextModel(2, {spec})), "Line 11: texture name longer than 4096 bytes")
+            << size;
+    }
 }
 
 TEST(NearestSingle, RoundsDecimalTextToTheNearestSingle) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cassert>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -20,9 +19,11 @@ public:
 
     // Room for at least size chars at the returned pointer, handing what is
     // held to the sink first when needed; Commit the end of what was written
-    // there before the next Reserve.
+    // there before the next Reserve. Throws std::length_error for a size above
+    // kMaxReserve (text of any length goes through Append).
     char* Reserve(std::size_t size) {
-        assert(size <= kMaxReserve);
+        // Checked in every build: more would be written past the buffer.
+        if (size > kMaxReserve) ThrowReserveTooLarge(size);
         if (kCapacity - used_ < size) Flush();
         return buffer_.get() + used_;
     }
@@ -36,6 +37,8 @@ public:
     void Flush();
 
 private:
+    [[noreturn]] static void ThrowReserveTooLarge(std::size_t size);
+
     Sink sink_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
