@@ -162,6 +162,24 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
         err << kProgramName << ": " << Printable(model) << ": " << Printable(message) << '\n';
     };
 
+    // Refuses an output that an earlier model of the run has, or that exists without --force.
+    const auto claimOutput = [&](const std::string& path, const std::string& model) {
+        claims.Claim(path, model);
+        if (!options.force && Exists(path))
+            throw OutputRefused("File \"" + path + "\" already exists; --force replaces it");
+    };
+    // A model with nothing to write gets the warning empty, and is no failure.
+    const auto countOutcome = [&](const std::string& model, std::uint32_t converted,
+                                  std::string_view empty) {
+        if (converted == 0) {
+            ++counts.nothingInRange;
+            if (!options.quiet) report(model, empty);
+        } else {
+            ++counts.converted;
+            counts.triangles += converted;
+        }
+    };
+
     for (std::size_t i = 0; i < options.models.size(); ++i) {
         const std::string& model = options.models[i].path;
         progress.StartModel(i);
@@ -173,26 +191,15 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
         try {
             if (IsObjFile(model)) {
                 const ModelOutput output = ModelOutputOf(model, options);
-                claims.Claim(output.path, model);
-                if (!options.force && Exists(output.path))
-                    throw OutputRefused("File \"" + output.path +
-                                        "\" already exists; --force replaces it");
+                claimOutput(output.path, model);
                 const std::uint32_t converted = ConvertObjToModel(
                     model, output.path, output.format, options.modelTextureExtension, progress);
-                if (converted == 0) {
-                    ++counts.nothingInRange;
-                    if (!options.quiet) report(model, kNoFaces);
-                } else {
-                    ++counts.converted;
-                    counts.triangles += converted;
-                }
+                countOutcome(model, converted, kNoFaces);
                 continue;
             }
             const std::string objPath =
                 options.output.empty() ? OutputObjPath(model, options.outDir) : options.output;
-            claims.Claim(objPath, model);
-            if (!options.force && Exists(objPath))
-                throw OutputRefused("File \"" + objPath + "\" already exists; --force replaces it");
+            claimOutput(objPath, model);
             ExtensionTextureNaming extensionNaming(options.textureExtension);
             std::optional<LibraryTextureNaming> libraryNaming;
             if (textures) libraryNaming.emplace(*textures, options.textureExtension);
@@ -207,13 +214,7 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
                 for (const auto& [name, image] : libraryNaming->Oversized())
                     report(model, TextureTooLarge(name, image));
             }
-            if (converted == 0) {
-                ++counts.nothingInRange;
-                if (!options.quiet) report(model, kNothingInRange);
-            } else {
-                ++counts.converted;
-                counts.triangles += converted;
-            }
+            countOutcome(model, converted, kNothingInRange);
         } catch (const std::exception& error) {
             ++counts.failed;
             report(model, FailureText(error));
