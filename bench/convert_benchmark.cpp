@@ -7,13 +7,19 @@
 // one instead, on two models: a mesh shaped like the game's, whose triangles
 // share their corners, and the worst case, every corner's values at random.
 //
-// Usage: convert_benchmark [triangles] [folder] [repetitions] [lossless]
+// With "back" after them, times the conversion of the mesh's lossless output
+// back into a binary model against the forward lossless conversion, and
+// measures each one's peak memory in a process of its own.
+//
+// Usage: convert_benchmark [triangles] [folder] [repetitions] [lossless|back]
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +105,50 @@ void TimeLossless(const fs::path& folder, const fs::path& model, const char* kin
     std::printf("peak memory          %.1f MB\n\n", PeakMegabytes());
 }
 
+// The peak memory of work run once in a child process of its own.
+template <class Work>
+double ChildPeakMegabytes(Work work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        std::_Exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The mesh's lossless output converted back into a binary model, against the
+// forward lossless conversion, taking turns.
+void TimeBack(const fs::path& folder, const fs::path& model, int repetitions) {
+    const fs::path obj = folder / "lossless.obj", mtl = folder / "lossless.mtl";
+    const fs::path back = folder / "back.mod";
+    SilentProgress progress;
+    const auto lossless = [&] {
+        ExtensionTextureNaming naming;
+        ConvertModel(model, obj, mtl, -INFINITY, INFINITY, progress, naming, {.lossless = true});
+    };
+    const auto convertBack = [&] {
+        ConvertObjToModel(obj, back, ModelFormat::Binary, "png", progress);
+    };
+    const double losslessPeak = ChildPeakMegabytes(lossless);
+    const double backPeak = ChildPeakMegabytes(convertBack);
+    Series losslessTimes, backTimes;
+    for (int i = 0; i < repetitions; ++i) {
+        losslessTimes.TimeFromCleanCache(lossless);
+        backTimes.TimeFromCleanCache(convertBack);
+    }
+    std::printf("OBJ, MTL             %.1f MB\n",
+                static_cast<double>(fs::file_size(obj) + fs::file_size(mtl)) / (1 << 20));
+    std::printf("forward lossless     %.3f s (median of %d), peak %.1f MB\n",
+                Median(losslessTimes.wall), repetitions, losslessPeak);
+    std::printf("back to .mod         %.3f s (median of %d), peak %.1f MB\n",
+                Median(backTimes.wall), repetitions, backPeak);
+    std::printf("ratio                time %.2f, memory %.2f (targets at most 2)\n",
+                Median(backTimes.wall) / Median(losslessTimes.wall), backPeak / losslessPeak);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +159,12 @@ int main(int argc, char** argv) {
     const int repetitions = argc > 3 ? std::atoi(argv[3]) : 7;
     fs::create_directories(folder);
     const fs::path model = folder / "big.mod", obj = folder / "big.obj", mtl = folder / "big.mtl";
+    if (argc > 4 && std::string(argv[4]) == "back") {
+        WriteMeshModel(model.string(), triangles, 1);
+        TimeBack(folder, model, repetitions);
+        fs::remove_all(folder);
+        return 0;
+    }
     if (argc > 4 && std::string(argv[4]) == "lossless") {
         // A model shaped like the game's first, then the worst case: every
         // corner's values at random, so nothing is shared. The peak memory

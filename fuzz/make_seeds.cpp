@@ -1,7 +1,8 @@
 // Writes seed corpora for the fuzz targets: small models like the tests build,
 // bit patterns of interesting numbers, and range texts.
 // Usage: make_seeds FOLDER (creates FOLDER/convert_model, convert_model_long,
-// number_text, range_text)
+// number_text, range_text,
+// obj_to_model)
 
 #include <cstdint>
 #include <cstring>
@@ -38,7 +39,8 @@ std::vector<unsigned char> TextImage(const std::string& text) { return {text.beg
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     const fs::path root = argv[1];
-    for (const char* name : {"convert_model", "convert_model_long", "number_text", "range_text"})
+    for (const char* name :
+         {"convert_model", "convert_model_long", "number_text", "range_text", "obj_to_model"})
         fs::create_directories(root / name);
 
     TriangleSpec special;
@@ -81,5 +83,16 @@ int main(int argc, char** argv) {
     const std::string texts[] = {" 5 ", "-1.5e3", ".5", "1,5", "1e4999", "3.4028235e38", "+.e-"};
     for (std::size_t i = 0; i < std::size(texts); ++i)
         Write(root / "range_text" / ("seed" + std::to_string(i)), texts[i].data(), texts[i].size());
+
+    // OBJ files, and after a zero byte the MTL file they name.
+    const std::string objs[] = {
+        std::string("mtllib a.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\n"
+                    "usemtl rng100,200_st4096_dirt4_m0\nf 1/1/1 2/1/1 3/1/1 4/1/1\no x.uv2\n"
+                    "usemtl rng100,200_st4096_dirt4_m0\nf 1/1 2/1 3/1 4/1\n") +
+            '\0' + "newmtl rng100,200_st4096_dirt4_m0\nKd 1 1 1\nmap_Kd ./textures/a.tga\n",
+        "v 0 0 0\r\nv 2 -2 0\r\nv 0 3 \\\r\n0\r\nv -2 -2 0\r\nv 0 -1 0\r\nf -5 -4 -3 -2 -1\r\n",
+    };
+    for (std::size_t i = 0; i < std::size(objs); ++i)
+        Write(root / "obj_to_model" / ("seed" + std::to_string(i)), objs[i].data(), objs[i].size());
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string_view>
@@ -20,11 +21,17 @@ constexpr std::string_view kProgramName = "velmora-cli";
 
 constexpr std::string_view kDescription =
     "Converts Colobot model files (binary .mod files and text models) into Wavefront\n"
-    "OBJ files, each with its MTL material library beside it.";
+    "OBJ files, each with its MTL material library beside it, and OBJ files back\n"
+    "into Colobot models.";
 
 constexpr std::string_view kFooter =
-    "A folder as MODEL stands for the models directly in it: its .mod files and its\n"
-    "text models (.txt), in name order.\n"
+    "A folder as MODEL stands for the models directly in it: its .mod files, its\n"
+    "text models (.txt) and its OBJ files (.obj), in name order.\n"
+    "\n"
+    "A MODEL ending in \".obj\" is converted back into a Colobot model: a text model\n"
+    "(\".txt\") or a binary model (\".mod\") as --output's name ends, else as\n"
+    "--model-format says. Its textures take the extension \".png\" unless\n"
+    "--texture-ext says otherwise.\n"
     "\n"
     "Each output is the model's file name with its extension changed to \".obj\", in\n"
     "--out-dir; the MTL file takes the OBJ path with \".mtl\". Only an existing OBJ\n"
@@ -90,6 +97,21 @@ CLI::Validator ExistingFolder() {
         "");
 }
 
+// Makes the output folder and the folders on its way when missing.
+void MakeFolder(const std::string& folder) {
+    std::error_code error;
+    const auto path = HostPath(folder);
+    if (std::filesystem::is_directory(path, error)) return;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+        throw UsageError("--out-dir: \"" + folder + "\" is not a folder");
+    std::filesystem::create_directories(path, error);
+    if (error) {
+        std::string reason = error.message();
+        while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
+        throw UsageError("--out-dir: cannot make \"" + folder + "\": " + reason);
+    }
+}
+
 }  // namespace
 
 CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -110,16 +132,17 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
     CLI::Option* output =
         app.add_option("-o,--output", options.output,
                        "Output of a single model; its MTL file goes beside it")
-            ->type_name("FILE.obj")
+            ->type_name("FILE")
             ->check(CLI::Validator(
                 [](const std::string& path) { return path.empty() ? "empty file name" : ""; }, ""));
     app.add_option("-d,--out-dir", options.outDir,
-                   "Folder for the outputs of one or many models\n(default: the current folder)")
+                   "Folder for the outputs of one or many models,\nmade when missing (default: "
+                   "the current folder)")
         ->type_name("DIR")
-        ->check(ExistingFolder())
         ->excludes(output);
     app.add_option("-r,--range", range,
-                   "Convert only triangles whose range value lies\nin [LO, HI] (default: 0 100)")
+                   "Convert only triangles whose range value lies\nin [LO, HI] (default: 0 100; "
+                   "with --lossless:\nall)")
         ->type_name("LO HI")
         ->expected(2);
     std::string textureExtension = options.textureExtension;
@@ -136,6 +159,15 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
                    "the OBJ file")
         ->type_name("DIR")
         ->check(ExistingFolder());
+    std::string modelFormat = "txt";
+    app.add_option("--model-format", modelFormat,
+                   "Kind of the models made from OBJ files: txt\n(text model, default) or mod")
+        ->type_name("txt|mod")
+        ->check(CLI::Validator(
+            [](const std::string& format) {
+                return format == "txt" || format == "mod" ? "" : "txt or mod expected";
+            },
+            ""));
     app.add_flag("-f,--force", options.force,
                  "Replace existing OBJ files (and images in\ntextures/)");
     app.add_flag("--lossless", options.lossless,
@@ -143,16 +175,23 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
                  "distinct one");
     app.add_flag("-q,--quiet", options.quiet, "Print errors only");
     app.add_option("MODEL", models,
-                   "Colobot model files (.mod or text models), or\nfolders of them")
+                   "Colobot model files (.mod or text models), OBJ\nfiles, or folders of them")
         ->type_name("MODEL.mod...")
         ->required();
 
     try {
         app.parse(argc, argv);
         options.textureExtension = textureExtension == "keep" ? "" : textureExtension;
+        if (app.count("--texture-ext") > 0)
+            options.modelTextureExtension = options.textureExtension;
+        options.modelFormat = modelFormat == "mod" ? ModelFormat::Binary : ModelFormat::Text;
         if (!range.empty()) {
             options.lowerBound = RangeBound(range[0], "LO");
             options.upperBound = RangeBound(range[1], "HI");
+        } else if (options.lossless) {
+            // Output for editing keeps every triangle unless told otherwise.
+            options.lowerBound = -std::numeric_limits<float>::infinity();
+            options.upperBound = std::numeric_limits<float>::infinity();
         }
         // Windows takes the slash as a separator too, but the file-name rules
         // that name the MTL file and the outputs take only the backslash.
@@ -161,9 +200,15 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
             for (std::string& model : models) paths.push_back(&model);
             for (std::string* path : paths) std::replace(path->begin(), path->end(), '/', '\\');
         }
+        // "-" is no file here: standard input and output are not used.
+        if (options.output == "-")
+            throw UsageError("--output: \"-\" (standard output) is not supported; name a file");
+        if (std::find(models.begin(), models.end(), "-") != models.end())
+            throw UsageError("MODEL: \"-\" (standard input) is not supported; name a file");
         options.models = ExpandModelArguments(models);
         if (!options.output.empty() && options.models.size() > 1)
             throw UsageError("--output takes a single model; use --out-dir for several");
+        if (!options.outDir.empty()) MakeFolder(options.outDir);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return {};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "convert_model.h"
 #include "model_arguments.h"
 
 // Exit statuses of velmora-cli.
@@ -20,8 +21,13 @@ struct CliOptions {
     float lowerBound = 0;
     float upperBound = 100;
     std::string textureExtension = "tga";  // of the map_Kd names; empty keeps the model's own
-    std::string texturesDir;               // images to look up and copy; empty: none
-    bool lossless = false;  // the lossless output for editing instead of the window's
+    // of the texture names of models made from OBJ files; empty keeps map_Kd's own
+    std::string modelTextureExtension = "png";
+    // The kind of models made from OBJ files when --output does not end in
+    // ".txt" or ".mod".
+    ModelFormat modelFormat = ModelFormat::Text;
+    std::string texturesDir;  // images to look up and copy; empty: none
+    bool lossless = false;    // the lossless output for editing instead of the window's
     bool force = false;
     bool quiet = false;
 };
@@ -37,6 +43,7 @@ struct CommandLine {
 // option, on Windows too. The MODEL arguments are expanded by ExpandModelArguments. The two range
 // numbers follow the range box's rules with "." as decimal separator: text that is not a number is
 // a usage error naming the option, and so is a number beyond a single's range
-// ("Floating point overflow").
+// ("Floating point overflow"). The output folder is made when missing; "-" as
+// MODEL or output is a usage error.
 CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out,
                             std::ostream& err);

@@ -146,7 +146,7 @@ std::vector<ModelEntry> ModelsInFolder(const std::string& folder) {
         std::error_code typeError;
         if (it->is_directory(typeError)) continue;
         const std::string name = Utf8Path(it->path().filename());
-        if (MatchesNamePattern(name, "*.mod") ||
+        if (MatchesNamePattern(name, "*.mod") || MatchesNamePattern(name, "*.obj") ||
             (MatchesNamePattern(name, "*.txt") && IsTextModelFile(PathInFolder(folder, name))))
             names.push_back(name);
     }

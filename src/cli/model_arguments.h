@@ -18,7 +18,7 @@ struct ModelEntry {
 std::vector<ModelEntry> ExpandModelArguments(const std::vector<std::string>& arguments);
 
 // The models directly in folder, in name order (by UTF-8 bytes): files named
-// "*.mod" and text models named "*.txt" (IsTextModelFile), extensions in any
+// "*.mod" and "*.obj" and text models named "*.txt" (IsTextModelFile), extensions in any
 // letter case. Subfolders and other files are left out. Each path is folder
 // joined with the name. A folder that cannot be read, or holds no model, is
 // one entry with its failure.

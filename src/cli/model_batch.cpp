@@ -24,6 +24,9 @@ constexpr std::string_view kProgramName = "velmora-cli";
 constexpr std::string_view kNothingInRange =
     "No triangles match range conditions. File will not be saved.";
 
+// An OBJ file without a face makes no model.
+constexpr std::string_view kNoFaces = "No faces in this OBJ file. File will not be saved.";
+
 class OutputRefused : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -119,6 +122,34 @@ std::string OutputObjPath(const std::string& model, const std::string& outDir) {
     return PathInFolder(outDir, ChangeFileExt(ExtractFileName(model), ".obj"));
 }
 
+bool IsObjFile(const std::string& model) {
+    return MatchesNamePattern(ExtractFileName(model), "*.obj");
+}
+
+namespace {
+
+// The model made from an OBJ file: its path and kind. An output name ending
+// in ".txt" or ".mod" says the kind; else --model-format does.
+struct ModelOutput {
+    std::string path;
+    ModelFormat format;
+};
+
+ModelOutput ModelOutputOf(const std::string& obj, const CliOptions& options) {
+    if (!options.output.empty()) {
+        if (MatchesNamePattern(ExtractFileName(options.output), "*.mod"))
+            return {options.output, ModelFormat::Binary};
+        if (MatchesNamePattern(ExtractFileName(options.output), "*.txt"))
+            return {options.output, ModelFormat::Text};
+        return {options.output, options.modelFormat};
+    }
+    const char* extension = options.modelFormat == ModelFormat::Binary ? ".mod" : ".txt";
+    return {PathInFolder(options.outDir, ChangeFileExt(ExtractFileName(obj), extension)),
+            options.modelFormat};
+}
+
+}  // namespace
+
 int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ostream& out,
                   std::ostream& err) {
     BatchCounts counts;
@@ -131,6 +162,24 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
         err << kProgramName << ": " << Printable(model) << ": " << Printable(message) << '\n';
     };
 
+    // Refuses an output that an earlier model of the run has, or that exists without --force.
+    const auto claimOutput = [&](const std::string& path, const std::string& model) {
+        claims.Claim(path, model);
+        if (!options.force && Exists(path))
+            throw OutputRefused("File \"" + path + "\" already exists; --force replaces it");
+    };
+    // A model with nothing to write gets the warning empty, and is no failure.
+    const auto countOutcome = [&](const std::string& model, std::uint32_t converted,
+                                  std::string_view empty) {
+        if (converted == 0) {
+            ++counts.nothingInRange;
+            if (!options.quiet) report(model, empty);
+        } else {
+            ++counts.converted;
+            counts.triangles += converted;
+        }
+    };
+
     for (std::size_t i = 0; i < options.models.size(); ++i) {
         const std::string& model = options.models[i].path;
         progress.StartModel(i);
@@ -140,11 +189,17 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
             continue;
         }
         try {
+            if (IsObjFile(model)) {
+                const ModelOutput output = ModelOutputOf(model, options);
+                claimOutput(output.path, model);
+                const std::uint32_t converted = ConvertObjToModel(
+                    model, output.path, output.format, options.modelTextureExtension, progress);
+                countOutcome(model, converted, kNoFaces);
+                continue;
+            }
             const std::string objPath =
                 options.output.empty() ? OutputObjPath(model, options.outDir) : options.output;
-            claims.Claim(objPath, model);
-            if (!options.force && Exists(objPath))
-                throw OutputRefused("File \"" + objPath + "\" already exists; --force replaces it");
+            claimOutput(objPath, model);
             ExtensionTextureNaming extensionNaming(options.textureExtension);
             std::optional<LibraryTextureNaming> libraryNaming;
             if (textures) libraryNaming.emplace(*textures, options.textureExtension);
@@ -159,13 +214,7 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
                 for (const auto& [name, image] : libraryNaming->Oversized())
                     report(model, TextureTooLarge(name, image));
             }
-            if (converted == 0) {
-                ++counts.nothingInRange;
-                if (!options.quiet) report(model, kNothingInRange);
-            } else {
-                ++counts.converted;
-                counts.triangles += converted;
-            }
+            countOutcome(model, converted, kNothingInRange);
         } catch (const std::exception& error) {
             ++counts.failed;
             report(model, FailureText(error));
@@ -173,6 +222,7 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
     }
 
     progress.Finish();
-    if (!options.quiet) out << SummaryLine(counts) << '\n';
+    // A single model's outcome needs no sum: its failure or warning says it.
+    if (!options.quiet && options.models.size() > 1) out << SummaryLine(counts) << '\n';
     return counts.failed == 0 ? kExitSuccess : kExitFailure;
 }

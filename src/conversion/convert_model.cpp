@@ -7,7 +7,9 @@
 
 #include "detail/lossless_writer.h"
 #include "detail/model_source.h"
+#include "detail/model_writer.h"
 #include "detail/mtl_writer.h"
+#include "detail/obj_reader.h"
 #include "detail/obj_writer.h"
 #include "errors.h"
 #include "file_names.h"
@@ -139,5 +141,28 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
     textureNaming.BeforeSave(objPath);
     obj.Save();
     mtl.Save();
+    return converted;
+}
+
+std::uint32_t ConvertObjToModel(const std::string& objPath, const std::string& modelPath,
+                                ModelFormat format, const std::string& textureExtension,
+                                ConversionProgress& progress) {
+    InputFile obj(objPath);
+    ObjReader reader(objPath, textureExtension);
+    const std::uint32_t count = reader.TriangleCount();
+    progress.SetMaximum(ProgressMaximum(count));
+    if (count == 0) return 0;
+    const auto writer =
+        MakeModelWriter(format, modelPath, obj, progress, count, reader.HasUnusualRange());
+    TModTriangle triangle;
+    std::uint32_t converted = 0;
+    while (reader.ReadTriangle(triangle)) {
+        writer->AddTriangle(triangle);
+        ++converted;
+        progress.Step();
+        progress.FaceStep();
+        progress.ProcessMessages();
+    }
+    writer->Save();
     return converted;
 }

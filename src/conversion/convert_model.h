@@ -29,3 +29,18 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
                            const std::string& mtlPath, float lowerBound, float upperBound,
                            ConversionProgress& progress, TextureNaming& textureNaming,
                            const ConversionOptions& options = {});
+
+// The two kinds of the game's model files.
+enum class ModelFormat { Text, Binary };
+
+// Converts a Wavefront OBJ file and its MTL libraries (detail/obj_reader.h)
+// into a Colobot model of the format at modelPath; returns how many triangles
+// it holds. Nothing is written when that is 0. textureExtension replaces each
+// texture name's extension; empty keeps it. Throws EInOutError,
+// ETextModelError for a broken OBJ or MTL file, EFCreateError, EWriteError,
+// std::runtime_error for a texture name a binary model cannot hold,
+// EInvalidOperation for more triangles than a progress bar counts, and
+// whatever progress throws.
+std::uint32_t ConvertObjToModel(const std::string& objPath, const std::string& modelPath,
+                                ModelFormat format, const std::string& textureExtension,
+                                ConversionProgress& progress);

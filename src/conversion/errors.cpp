@@ -32,3 +32,7 @@ EInOutError::EInOutError(int code, const std::string& systemText)
 
 ETextModelError::ETextModelError(std::uint64_t lineNumber, const std::string& what)
     : std::runtime_error(LineMessage(lineNumber, what)) {}
+
+ETextModelError::ETextModelError(const std::string& fileName, std::uint64_t lineNumber,
+                                 const std::string& what)
+    : std::runtime_error(fileName + ": " + LineMessage(lineNumber, what)) {}

@@ -38,10 +38,12 @@ private:
 // leaves to applications, so that no Windows code, nor its message, is hit.
 inline constexpr int kSystemOnlyError = 0x20000000;
 
-// A text model breaks its form: "Line N: WHAT", N counted from 1.
+// A text model, OBJ or MTL file breaks its form: "Line N: WHAT", N counted
+// from 1; "FILE: Line N: WHAT" for a file other than the one being converted.
 class ETextModelError : public std::runtime_error {
 public:
     ETextModelError(std::uint64_t lineNumber, const std::string& what);
+    ETextModelError(const std::string& fileName, std::uint64_t lineNumber, const std::string& what);
 };
 
 // An output file could not be created: "Cannot create file \"PATH\". REASON".

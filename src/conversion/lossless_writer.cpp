@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -11,9 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "decimal_text.h"
 #include "detail/batch_worker.h"
 #include "detail/digit_words.h"
 #include "detail/line_writing.h"
+#include "detail/material_name.h"
 #include "detail/obj_writer.h"
 #include "detail/output_sink.h"
 #include "detail/text_buffer.h"
@@ -26,10 +29,15 @@ namespace {
 
 // A keyword, three numbers with their blanks and CR LF.
 constexpr std::size_t kLineRoom = 8 + 3 * (kShortestTextRoom + 1) + 2;
+// "vt", U and the text of 1 - V.
+constexpr std::size_t kTextureLineRoom = 8 + kShortestTextRoom + 1 + kMaxOneMinusSize + 2;
 // "f" and three corners of three indices of at most 10 digits.
 constexpr std::size_t kFaceRoom = 2 + 3 * (3 * 11) + 2;
-// Up to nine new lines, a material use and the face.
-constexpr std::size_t kFaceLinesRoom = 9 * kLineRoom + kLineRoom + kFaceRoom;
+// A material use: "usemtl " and its name.
+constexpr std::size_t kMaterialUseRoom = 8 + kMaxMaterialNameSize;
+// Up to twelve new lines, a material use and the face.
+constexpr std::size_t kFaceLinesRoom =
+    6 * kLineRoom + 6 * kTextureLineRoom + kMaterialUseRoom + kFaceRoom;
 static_assert(kFaceLinesRoom <= TextBuffer::kMaxReserve);
 
 // The shortest decimal text that reads back as value; non-numbers as the
@@ -148,7 +156,9 @@ private:
     int capacityBits_ = 0;
 };
 
-bool IsFinite(const TModVertex& v) {
+bool IsZero(const LineKey& key) { return key.a == 0 && key.b == 0 && key.c == 0; }
+
+bool HasFiniteNormal(const TModVertex& v) {
     return std::isfinite(v.NX) && std::isfinite(v.NY) && std::isfinite(v.NZ);
 }
 
@@ -183,12 +193,29 @@ std::string ObjectName(const std::string& modelPath) {
 // face. Its positions and texture coordinates are looked up on the caller's
 // thread, its normals on the text thread, which has time to spare.
 struct FaceLines {
-    LineKey keys[3][3];                // per corner: position, texture coordinates, normal
-    std::uint32_t indices[3][2] = {};  // per corner: position, texture coordinates
-    std::uint8_t newLines = 0;         // bit 2 * corner + kind: that line comes first
+    // per corner: position, texture coordinates, second texture's, normal
+    LineKey keys[3][4];
+    std::uint32_t indices[3][3] = {};  // per corner: position, texture coordinates, second
+    std::uint16_t newLines = 0;        // bit 3 * corner + kind: that line comes first
     bool materialChanges = false;
     std::uint32_t material = 0;
+    const std::string* materialName = nullptr;
 };
+
+// U, and V as the text of 1 - V, exact (decimal_text.h).
+char* WriteTextureLine(char* out, const LineKey& key) {
+    out = WriteShortest(WriteKeyword(out, "vt "), std::bit_cast<float>(key.a));
+    *out++ = ' ';
+    const float v = std::bit_cast<float>(key.b);
+    if (std::isfinite(v)) {
+        char text[kShortestTextRoom];
+        const char* end = WriteShortestText(text, v);
+        out = OneMinusDecimal(std::string_view(text, static_cast<std::size_t>(end - text)), out);
+    } else {
+        out = WriteShortest(out, std::isnan(v) ? v : -v);
+    }
+    return WriteLineEnd(out);
+}
 
 char* WriteNumberLine(char* out, std::string_view keyword, const LineKey& key, int numbers) {
     out = WriteKeyword(out, keyword);
@@ -222,7 +249,7 @@ struct FaceText {
 
     void PrefetchNormals(const FaceLines& face, std::uint32_t (&tags)[3]) const {
         for (int corner = 0; corner < 3; ++corner) {
-            tags[corner] = LineIndex::Tag(face.keys[corner][2]);
+            tags[corner] = LineIndex::Tag(face.keys[corner][3]);
             normals->Prefetch(tags[corner]);
         }
     }
@@ -232,17 +259,19 @@ struct FaceText {
         bool newNormals[3];
         for (int corner = 0; corner < 3; ++corner)
             normalIndices[corner] =
-                normals->Find(face.keys[corner][2], normalTags[corner], newNormals[corner]);
+                normals->Find(face.keys[corner][3], normalTags[corner], newNormals[corner]);
 
         char* out = obj->Reserve(kFaceLinesRoom);
         for (int corner = 0; corner < 3; ++corner) {
-            const LineKey(&keys)[3] = face.keys[corner];
-            if (face.newLines & (1u << (2 * corner))) out = WriteNumberLine(out, "v ", keys[0], 3);
-            if (face.newLines & (2u << (2 * corner))) out = WriteNumberLine(out, "vt ", keys[1], 2);
-            if (newNormals[corner]) out = WriteNumberLine(out, "vn ", keys[2], 3);
+            const LineKey(&keys)[4] = face.keys[corner];
+            const unsigned bits = face.newLines >> (3 * corner);
+            if (bits & 1u) out = WriteNumberLine(out, "v ", keys[0], 3);
+            if (bits & 2u) out = WriteTextureLine(out, keys[1]);
+            if (bits & 4u) out = WriteTextureLine(out, keys[2]);
+            if (newNormals[corner]) out = WriteNumberLine(out, "vn ", keys[3], 3);
         }
         if (face.materialChanges)
-            out = WriteLineEnd(WriteIntegerText(WriteKeyword(out, "usemtl m"), face.material));
+            out = WriteLineEnd(WriteText(WriteKeyword(out, "usemtl "), *face.materialName));
         out = WriteKeyword(out, "f");
         for (int corner = 0; corner < 3; ++corner) {
             *out++ = ' ';
@@ -276,41 +305,40 @@ struct LosslessWriter::State {
     // The material's index. Neighbouring triangles mostly share theirs: the
     // same bits and texture name as the triangle before need no key or lookup.
     std::uint32_t Material(const TModTriangle& triangle) {
-        const TModColor* colors[3] = {&triangle.Ambient, &triangle.Diffuse, &triangle.Specular};
+        MaterialValues values = ValuesOf(triangle);
         const std::string& texName = triangle.TexName;
-        float values[9];
-        for (int i = 0; i < 3; ++i) {
-            values[3 * i] = colors[i]->R;
-            values[3 * i + 1] = colors[i]->G;
-            values[3 * i + 2] = colors[i]->B;
-        }
-        if (recent.index >= 0 && std::memcmp(values, recent.colors, sizeof values) == 0 &&
+        if (recent.index >= 0 && std::memcmp(&values, &recent.values, sizeof values) == 0 &&
             texName == recent.texName)
             return static_cast<std::uint32_t>(recent.index);
-        const std::uint32_t material = FindMaterial(triangle, colors);
-        std::memcpy(recent.colors, values, sizeof values);
+        const std::uint32_t material = FindMaterial(triangle);
+        recent.values = values;
         recent.texName = texName;
         recent.index = material;
         return material;
     }
 
     // The material's index by its whole key, its MTL lines written when it is new.
-    std::uint32_t FindMaterial(const TModTriangle& triangle, const TModColor* const (&colors)[3]) {
+    std::uint32_t FindMaterial(const TModTriangle& triangle) {
         const std::string& texName = triangle.TexName;
         std::string& key = materialKey;
         key.clear();
-        for (const TModColor* color : colors)
-            for (float value : {color->R, color->G, color->B}) {
+        for (const TModColor* color : {&triangle.Diffuse, &triangle.Ambient, &triangle.Specular})
+            for (float value : {color->R, color->G, color->B, color->A}) {
                 const std::uint32_t bits = TextBits(value);
                 key.append(reinterpret_cast<const char*>(&bits), sizeof bits);
             }
+        for (std::uint32_t bits :
+             {TextBits(triangle.Power), TextBits(triangle.RangeValue), TextBits(triangle.RangeMax),
+              triangle.State, triangle.SecondTexture})
+            key.append(reinterpret_cast<const char*>(&bits), sizeof bits);
         key += texName;
         const auto [entry, added] =
             materials.try_emplace(key, static_cast<std::uint32_t>(materials.size()));
         if (!added) return entry->second;
 
-        char* out = WriteKeyword(mtl.Reserve(kLineRoom), "newmtl m");
-        mtl.Commit(WriteLineEnd(WriteIntegerText(out, entry->second)));
+        materialNames.push_back(MaterialName(triangle, entry->second));
+        mtl.Append("newmtl ");
+        mtl.AppendLine(materialNames.back());
         AddColorLine("Ka ", triangle.Ambient);
         AddColorLine("Kd ", triangle.Diffuse);
         AddColorLine("Ks ", triangle.Specular);
@@ -329,14 +357,19 @@ struct LosslessWriter::State {
     void LookUpOldest() {
         const std::size_t slot = lookedUp++ % kAhead;
         FaceLines& face = pending[slot];
-        LineIndex* indexes[2] = {&positions, &textureCoordinates};
+        LineIndex* indexes[3] = {&positions, &textureCoordinates, &textureCoordinates};
         face.newLines = 0;
         for (int corner = 0; corner < 3; ++corner) {
-            for (int kind = 0; kind < 2; ++kind) {
+            for (int kind = 0; kind < 3; ++kind) {
+                // Second coordinates 0 0 are looked up only when written.
+                if (kind == 2 && IsZero(face.keys[corner][2])) {
+                    face.indices[corner][kind] = 0;
+                    continue;
+                }
                 bool added = false;
                 face.indices[corner][kind] = indexes[kind]->Find(
                     face.keys[corner][kind], pendingTags[slot][corner][kind], added);
-                if (added) face.newLines |= static_cast<std::uint8_t>(1u << (2 * corner + kind));
+                if (added) face.newLines |= static_cast<std::uint16_t>(1u << (3 * corner + kind));
             }
             // Readers such as Blender drop a face that names one position
             // line twice: a corner at an earlier corner's position gets a
@@ -344,13 +377,50 @@ struct LosslessWriter::State {
             for (int earlier = 0; earlier < corner; ++earlier)
                 if (face.indices[corner][0] == face.indices[earlier][0]) {
                     face.indices[corner][0] = positions.AddCopy(face.keys[corner][0]);
-                    face.newLines |= static_cast<std::uint8_t>(1u << (2 * corner));
+                    face.newLines |= static_cast<std::uint16_t>(1u << (3 * corner));
                     break;
                 }
         }
         face.materialChanges = face.material != currentMaterial;
+        face.materialName = &materialNames[face.material];
         currentMaterial = face.material;
+        for (int corner = 0; corner < 3; ++corner)
+            secondUvFaces.insert(secondUvFaces.end(),
+                                 {face.indices[corner][0], face.indices[corner][2]});
+        secondUvFaces.push_back(face.material);
         faceTexts.Add(face);
+    }
+
+    // The object of the second texture's coordinates: a twin of the model's
+    // faces, in the same order and with the same materials, its "vt" the
+    // second texture's. Left out when they are all 0 0.
+    void AddSecondUvObject() {
+        if (!anySecondUv) return;
+        bool added = false;
+        const LineKey zero;
+        const std::uint32_t zeroIndex = textureCoordinates.Find(zero, LineIndex::Tag(zero), added);
+        if (added) obj.Commit(WriteTextureLine(obj.Reserve(kTextureLineRoom), zero));
+        obj.Append("o ");
+        obj.Append(objectName);
+        obj.AppendLine(kSecondUvSuffix);
+        std::int64_t material = -1;
+        for (std::size_t i = 0; i < secondUvFaces.size(); i += 7) {
+            const std::uint32_t* face = &secondUvFaces[i];
+            char* out = obj.Reserve(kMaterialUseRoom + kFaceRoom);
+            if (face[6] != material) {
+                material = face[6];
+                out = WriteLineEnd(WriteText(WriteKeyword(out, "usemtl "), materialNames[face[6]]));
+            }
+            out = WriteKeyword(out, "f");
+            for (int corner = 0; corner < 3; ++corner) {
+                *out++ = ' ';
+                out = WriteIndexText(out, face[2 * corner]);
+                *out++ = '/';
+                out = WriteIndexText(out,
+                                     face[2 * corner + 1] == 0 ? zeroIndex : face[2 * corner + 1]);
+            }
+            obj.Commit(WriteLineEnd(out));
+        }
     }
 
     TextureNaming& textureNaming;
@@ -360,16 +430,23 @@ struct LosslessWriter::State {
     LineIndex normals;                           // belongs to faceTexts until its Finish
     BatchWorker<FaceLines, FaceText> faceTexts;  // owns obj until its Finish
     std::unordered_map<std::string, std::uint32_t> materials;
+    // By index; read by the text thread, so never moved.
+    std::deque<std::string> materialNames;
     std::string materialKey;  // reused, for its capacity
     struct RecentMaterial {
-        float colors[9] = {};  // ambient, diffuse, specular
+        MaterialValues values;
         std::string texName;
         std::int64_t index = -1;  // none yet
     } recent;                     // the material of the triangle before
     std::int64_t currentMaterial = -1;
+    std::string objectName;
+    // Per face: position and second texture coordinates' indices per corner, material.
+    std::vector<std::uint32_t> secondUvFaces;
+    bool anySecondUv = false;
     FaceLines pending[kAhead];
-    std::uint32_t pendingTags[kAhead][3][2];  // their keys' tags, per corner: position, texture
-    std::uint64_t taken = 0, lookedUp = 0;    // triangles taken in and looked up
+    // their keys' tags, per corner: position, texture, second texture
+    std::uint32_t pendingTags[kAhead][3][3];
+    std::uint64_t taken = 0, lookedUp = 0;  // triangles taken in and looked up
 };
 
 LosslessWriter::LosslessWriter(const std::string& modelPath, const std::string& objPath,
@@ -379,8 +456,9 @@ LosslessWriter::LosslessWriter(const std::string& modelPath, const std::string& 
     state_->obj.AppendLine(kObjHeader);
     state_->obj.Append("mtllib ");
     state_->obj.AppendLine(ExtractFileName(mtlPath));
+    state_->objectName = ObjectName(modelPath);
     state_->obj.Append("o ");
-    state_->obj.AppendLine(ObjectName(modelPath));
+    state_->obj.AppendLine(state_->objectName);
     state_->mtl.AppendLine(kMtlHeader);
 }
 
@@ -393,26 +471,28 @@ void LosslessWriter::AddTriangle(const TModTriangle& triangle) {
     // slots reach the cache while those are worked on.
     const std::size_t slot = s.taken % State::kAhead;
     FaceLines& face = s.pending[slot];
-    std::uint32_t(&tags)[3][2] = s.pendingTags[slot];
+    std::uint32_t(&tags)[3][3] = s.pendingTags[slot];
     face.material = s.Material(triangle);
     bool faceNormalKnown = false;
     LineKey faceNormal;
     for (int i = 0; i < 3; ++i) {
         const TModVertex& v = triangle.Vertices[i];
-        LineKey(&keys)[3] = face.keys[i];
+        LineKey(&keys)[4] = face.keys[i];
         keys[0] = {TextBits(v.X), TextBits(v.Y), TextBits(v.Z)};
-        keys[1] = {TextBits(v.U), TextBits(OneMinus(v.V)), 0};
-        if (IsFinite(v)) {
-            keys[2] = {TextBits(v.NX), TextBits(v.NY), TextBits(v.NZ)};
+        keys[1] = {TextBits(v.U), TextBits(v.V), 0};
+        keys[2] = {TextBits(v.U2), TextBits(v.V2), 0};
+        if (!IsZero(keys[2])) s.anySecondUv = true;
+        if (HasFiniteNormal(v)) {
+            keys[3] = {TextBits(v.NX), TextBits(v.NY), TextBits(v.NZ)};
         } else {
             if (!faceNormalKnown) faceNormal = FaceNormal(triangle.Vertices);
             faceNormalKnown = true;
-            keys[2] = faceNormal;
+            keys[3] = faceNormal;
         }
-        tags[i][0] = LineIndex::Tag(keys[0]);
-        tags[i][1] = LineIndex::Tag(keys[1]);
+        for (int kind = 0; kind < 3; ++kind) tags[i][kind] = LineIndex::Tag(keys[kind]);
         s.positions.Prefetch(tags[i][0]);
         s.textureCoordinates.Prefetch(tags[i][1]);
+        if (!IsZero(keys[2])) s.textureCoordinates.Prefetch(tags[i][2]);
     }
     if (++s.taken - s.lookedUp == State::kAhead) s.LookUpOldest();
 }
@@ -421,6 +501,7 @@ void LosslessWriter::Save() {
     State& s = *state_;
     while (s.lookedUp < s.taken) s.LookUpOldest();
     s.faceTexts.Finish();
+    s.AddSecondUvObject();
     s.obj.Flush();
     s.mtl.Flush();
     s.objFile.Commit();

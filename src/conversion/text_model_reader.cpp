@@ -232,6 +232,17 @@ bool IsSection(std::string_view line, std::string_view section) {
     }
 }
 
+// The number NN of a second texture named "dirtyNN.png" (two digits, NN >= 2),
+// as a binary model keeps it; 0 for any other name.
+std::uint32_t DirtNumber(std::string_view name) {
+    constexpr std::string_view kPrefix = "dirty", kSuffix = ".png";
+    if (name.size() != kPrefix.size() + 2 + kSuffix.size() || !name.starts_with(kPrefix) ||
+        !name.ends_with(kSuffix) || !IsDigit(name[5]) || !IsDigit(name[6]))
+        return 0;
+    const auto number = static_cast<std::uint32_t>(10 * (name[5] - '0') + (name[6] - '0'));
+    return number >= 2 ? number : 0;
+}
+
 }  // namespace
 
 // The lines of the file, each without its LF or CR LF.
@@ -344,18 +355,28 @@ public:
         return static_cast<std::uint32_t>(value);
     }
 
-    // Digits with an optional "-", checked only.
-    void WholeNumber(std::string_view keyword) {
+    // Digits with an optional "-", a 32-bit value as the binary model holds
+    // it (a negative one in two's complement).
+    std::uint32_t State(std::string_view keyword) {
         std::string_view word = words_.Next();
-        if (!word.empty() && word.front() == '-') word.remove_prefix(1);
+        const bool negative = !word.empty() && word.front() == '-';
+        if (negative) word.remove_prefix(1);
         if (word.empty() || word.find_first_not_of("0123456789") != std::string_view::npos)
             Fail(Joined({"whole number expected after \"", keyword, "\""}));
+        std::uint64_t value = 0;
+        for (const char c : word) {
+            value = 10 * value + static_cast<std::uint64_t>(c - '0');
+            if (value > (negative ? std::uint64_t{1} << 31 : kMaxCount))
+                Fail(Joined({"number after \"", keyword, "\" too large"}));
+        }
+        return static_cast<std::uint32_t>(negative ? 0 - value : value);
     }
 
-    void YesOrNo(std::string_view keyword) {
+    bool YesOrNo(std::string_view keyword) {
         const std::string_view word = words_.Next();
         if (word != "Y" && word != "N")
             Fail(Joined({"\"Y\" or \"N\" expected after \"", keyword, "\""}));
+        return word == "Y";
     }
 
     void Word(std::string_view keyword) {
@@ -495,6 +516,7 @@ bool TextModelReader::ReadTriangle(TModTriangle& triangle) {
         line.Numbers("t1", values, 2);
         vertex.U = values[0], vertex.V = values[1];
         line.Numbers("t2", values, 2);
+        vertex.U2 = values[0], vertex.V2 = values[1];
         line.End();
     }
     {
@@ -506,7 +528,7 @@ bool TextModelReader::ReadTriangle(TModTriangle& triangle) {
              {std::pair{kDiffuse, &triangle.Diffuse}, std::pair{kAmbient, &triangle.Ambient},
               std::pair{kSpecular, &triangle.Specular}}) {
             line.Numbers(keyword, values, 4);
-            *color = {values[0], values[1], values[2]};
+            *color = {values[0], values[1], values[2], values[3]};
         }
         line.End();
     }
@@ -519,14 +541,23 @@ bool TextModelReader::ReadTriangle(TModTriangle& triangle) {
                 {"texture name longer than ", std::to_string(kMaxTextureNameSize), " bytes"}));
         triangle.TexName.assign(name);
     }
-    NextLine("tex2").Keyword("tex2");
+    std::uint32_t dirt = 0;
+    {
+        Line line = NextLine("tex2");
+        line.Keyword("tex2");
+        dirt = DirtNumber(line.Name());
+    }
     {
         Line line = NextLine("var_tex2");
         line.Keyword("var_tex2");
-        line.YesOrNo("var_tex2");
+        const bool variable = line.YesOrNo("var_tex2");
         line.End();
+        triangle.SecondTexture = dirt != 0 ? dirt : variable ? 1 : 0;
     }
     triangle.RangeValue = 0;
+    triangle.RangeMax = kUsualRangeMax;
+    triangle.Power = 0;
+    triangle.State = 0;
     if (version_ < 3) {
         Line line = NextLine("state");
         // Version 1 has the range's "min" and "max" lines here, or neither.
@@ -534,15 +565,14 @@ bool TextModelReader::ReadTriangle(TModTriangle& triangle) {
             line.Numbers("min", &triangle.RangeValue, 1);
             line.End();
             Line max = NextLine("max");
-            float value;
-            max.Numbers("max", &value, 1);
+            max.Numbers("max", &triangle.RangeMax, 1);
             max.End();
             line = NextLine("state");
         } else if (version_ == 1 && line.FirstWord() == "max") {
             line.Fail("\"min\" expected");
         }
         line.Keyword("state");
-        line.WholeNumber("state");
+        triangle.State = line.State("state");
         line.End();
     } else {
         for (const std::string_view keyword : {"trans_mode", "mark"}) {

@@ -219,7 +219,9 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
          "--output takes a single model; use --out-dir for several"},
         {{"-o", "x.obj", "-d", ".", "a.mod"}, "--output excludes --out-dir"},
         {{"-o", "", "a.mod"}, "--output: empty file name"},
-        {{"-d", "missing", "a.mod"}, "--out-dir: Directory does not exist: missing"},
+        {{"-d", "a.mod", "a.mod"}, "--out-dir: \"a.mod\" is not a folder"},
+        {{"-o", "-", "a.mod"}, "--output: \"-\" (standard output) is not supported; name a file"},
+        {{"-"}, "MODEL: \"-\" (standard input) is not supported; name a file"},
         {{"a.mod", "-r", "1"}, "--range: At least 2 required but received 1"},
         {{"-r", "0", "1", "-r", "2", "3", "a.mod"}, "--range: At Most 2 required but received 4"},
         {{"-r", "abc", "5", "a.mod"}, "--range: LO \"abc\" is not a number"},
@@ -246,7 +248,7 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_THAT(help.err, IsEmpty());
     EXPECT_THAT(help.out, HasSubstr("Usage: velmora-cli [OPTIONS] MODEL..."));
-    for (const char* option : {"-o,--output FILE.obj", "-d,--out-dir DIR", "-r,--range LO HI",
+    for (const char* option : {"-o,--output FILE ", "-d,--out-dir DIR", "-r,--range LO HI",
                                "-f,--force", "--lossless", "-q,--quiet", "-h,--help", "--version"})
         EXPECT_THAT(help.out, HasSubstr(option));
 
@@ -261,8 +263,7 @@ TEST_F(CliTest, OneModelToOutputWithMtlBesideIt) {
     const CliRun run = Run({"-o", "out/scene.obj", "models/ant.mod"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_THAT(run.err, IsEmpty());
-    EXPECT_EQ(run.out,
-              "Models converted: 1, nothing in range: 0, failed: 0. Triangles written: 1.\n");
+    EXPECT_THAT(run.out, IsEmpty());  // a single model has no summary
     EXPECT_EQ(Text("out/scene.obj"), Lines({
                                          "# .obj file created by velmora by Quillex",
                                          "mtllib scene.mtl",
@@ -321,8 +322,7 @@ TEST_F(CliTest, ExistingObjNeedsForce) {
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_EQ(refused.err, "velmora-cli: ant.mod: File \"" + Reported("out/ant.obj") +
                                "\" already exists; --force replaces it\n");
-    EXPECT_EQ(refused.out,
-              "Models converted: 0, nothing in range: 0, failed: 1. Triangles written: 0.\n");
+    EXPECT_THAT(refused.out, IsEmpty());  // a single model has no summary
     EXPECT_EQ(Text("out/ant.obj"), "old");
     EXPECT_THAT(Files(), ElementsAre("ant.mod", "out/ant.obj"));
 
@@ -340,8 +340,7 @@ TEST_F(CliTest, NothingInRangeWarnsAndIsNoFailure) {
     EXPECT_EQ(
         run.err,
         "velmora-cli: ant.mod: No triangles match range conditions. File will not be saved.\n");
-    EXPECT_EQ(run.out,
-              "Models converted: 0, nothing in range: 1, failed: 0. Triangles written: 0.\n");
+    EXPECT_THAT(run.out, IsEmpty());  // a single model has no summary
     EXPECT_THAT(Files(), ElementsAre("ant.mod"));
 }
 
@@ -648,10 +647,12 @@ TEST_F(CliTest, LosslessOutputNamesEachObjectAfterItsModel) {
     EXPECT_EQ(Text("out/ant 1.obj"),
               Lines({"# .obj file created by velmora by Quillex", "mtllib ant 1.mtl", "o ant_1",
                      "v 0 0 0", "vt 0 1", "vn 0 0 -1", "v 1 0 0", "vt 1 1", "v 0 1 0", "vt 0 0",
-                     "usemtl m0", "f 1/1/1 2/2/1 3/3/1", "f 1/1/1 2/2/1 3/3/1"}));
+                     "usemtl dif0.8,0.8,0.8,0_amb0.2,0.2,0.2,0_m0", "f 1/1/1 2/2/1 3/3/1",
+                     "f 1/1/1 2/2/1 3/3/1"}));
     EXPECT_THAT(Text("out/b.obj"), HasSubstr("\r\no b\r\n"));
     EXPECT_THAT(Text("out/b.mtl"),
-                testing::EndsWith("\r\nnewmtl m0\r\nKa 0.2 0.2 0.2\r\nKd 0.8 0.8 0.8\r\n"
+                testing::EndsWith("\r\nnewmtl dif0.8,0.8,0.8,0_amb0.2,0.2,0.2,0_m0\r\nKa 0.2 0.2 "
+                                  "0.2\r\nKd 0.8 0.8 0.8\r\n"
                                   "Ks 0 0 0\r\nmap_Kd ./textures/tex.tga\r\n"));
 }
 
@@ -773,4 +774,31 @@ TEST_F(CliTest, TexturesAreFoundCopiedAndNamed) {
     EXPECT_EQ(forced.exitStatus, 0);
     EXPECT_THAT(forced.err, IsEmpty());
     EXPECT_EQ(Text("out/textures/ant.PNG"), "tex/ant.PNG");
+}
+
+TEST_F(CliTest, ObjFilesConvertBackIntoModelsOfTheKindAsked) {
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const auto bytes = [](const std::string& text) {
+        return std::vector<unsigned char>(text.begin(), text.end());
+    };
+    WriteModel("in/a.obj", bytes(triangle));
+    WriteModel("in/B.OBJ", bytes(triangle + "f 3 2 1\n"));
+    WriteModel("broken.obj", bytes(triangle + "f 1 2 40\n"));
+    fs::create_directories(folder / "out");
+
+    // By the output's name, then by --model-format; a folder stands for its OBJ files.
+    CliRun run = Run({"-o", "one.mod", "in/a.obj"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(Text("one.mod").size(), kHeaderSize + kTriangleSize);
+    run = Run({"-q", "-d", "out", "--model-format", "mod", "in", "broken.obj"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err,
+              "velmora-cli: broken.obj: Line 5: vertex index 40 out of range (3 vertices)\n");
+    EXPECT_EQ(Text("out/B.mod").size(), kHeaderSize + 2 * kTriangleSize);
+    EXPECT_EQ(Text("out/a.mod").size(), kHeaderSize + kTriangleSize);
+    run = Run({"-q", "-d", "out", "in/a.obj"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_THAT(Text("out/a.txt"), testing::StartsWith("# Colobot text model\n"));
+    EXPECT_THAT(Files(), testing::Not(testing::Contains("out/broken.mod")));
+    EXPECT_EQ(Run({"--model-format", "obj", "in/a.obj"}).exitStatus, 2);
 }

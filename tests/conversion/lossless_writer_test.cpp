@@ -101,15 +101,15 @@ TEST_F(LosslessTest, SharesLinesAndMaterialsAndReplacesNormalsThatAreNoNumbers) 
                                      "vt 1 1",
                                      "v 0 1 0",
                                      "vt 0 0",
-                                     "usemtl m0",
+                                     "usemtl dif0.8,0.8,0.8,0_amb0.2,0.2,0.2,0_m0",
                                      "f 1/1/1 2/2/1 3/3/1",
                                      "v 113.35 0.1 -0",
                                      "vt 0.25 0.25",
-                                     "usemtl m1",
+                                     "usemtl dif0.5,0.25,1,0_amb0.2,0.2,0.2,0_m1",
                                      "f 2/2/1 3/3/1 4/4/1",
                                      "vn 0 1 0",
                                      "v 0 0 1",
-                                     "usemtl m0",
+                                     "usemtl dif0.8,0.8,0.8,0_amb0.2,0.2,0.2,0_m0",
                                      "f 1/1/2 5/2/2 2/3/2",
                                      "v 1e-45 2 2",
                                      "vt 0.5 0.5",
@@ -120,12 +120,12 @@ TEST_F(LosslessTest, SharesLinesAndMaterialsAndReplacesNormalsThatAreNoNumbers) 
                                  }));
     EXPECT_EQ(ReadFileText(mtl), Lines({
                                      "# .mtl file created by velmora by Quillex",
-                                     "newmtl m0",
+                                     "newmtl dif0.8,0.8,0.8,0_amb0.2,0.2,0.2,0_m0",
                                      "Ka 0.2 0.2 0.2",
                                      "Kd 0.8 0.8 0.8",
                                      "Ks 0 0 0",
                                      "map_Kd ./textures/tex.tga",
-                                     "newmtl m1",
+                                     "newmtl dif0.5,0.25,1,0_amb0.2,0.2,0.2,0_m1",
                                      "Ka 0.2 0.2 0.2",
                                      "Kd 0.5 0.25 1",
                                      "Ks 0 0 0",
@@ -207,7 +207,7 @@ TEST_F(LosslessTest, NumbersReadBackToTheirBits) {
               std::pair{spec.specular, parts.specular}})
             for (int c = 0; c < 3; ++c) color[c] = us[3 * index + c];
         spec.texName = textures[parts.texture].texName;
-        spec.rangeValue = float(random() % 150);  // a third out of range
+        spec.rangeValue = random() % 3 == 0 ? 150.0f : 0.0f;  // a third out of range
         if (spec.rangeValue <= 100) materials.push_back(material);
     }
     ASSERT_EQ(Convert(records), materials.size());
@@ -371,6 +371,7 @@ TEST_F(LosslessTest, TextModelsKeepTheirNormalsAndTexturesFollowTheirNaming) {
     EXPECT_EQ(ReadFileText(obj),
               Lines({"# .obj file created by velmora by Quillex", "mtllib out.mtl", "o my_ant",
                      "v 0 0 0", "vt 0 1", "vn 0.6 0 0.8", "v 1 0 0", "vt 1 1", "v 0 1 0", "vt 0 0",
-                     "usemtl m0", "f 1/1/1 2/2/1 3/3/1"}));
+                     "usemtl dif0.8,0.8,0.8,1_amb0.2,0.2,0.2,1_spc0,0,0,1_dirt0_m0",
+                     "f 1/1/1 2/2/1 3/3/1"}));
     EXPECT_THAT(ReadFileText(mtl), testing::EndsWith("\r\nmap_Kd ./textures/ant.png\r\n"));
 }

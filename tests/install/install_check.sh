@@ -27,6 +27,7 @@ expected=(
     bin/velmora
     bin/velmora-cli
     share/applications/$id.desktop
+    share/bash-completion/completions/velmora-cli
     share/doc/velmora/changelog.gz
     share/doc/velmora/copyright
     share/icons/hicolor/scalable/apps/$id.svg
@@ -84,6 +85,11 @@ gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^velmora ($version) " ||
 grep -q '^License: Expat$' "$doc/copyright" && grep -q '^ Permission is hereby granted' "$doc/copyright" ||
     fail "the copyright file does not carry the licence's terms"
 
+# The completion offers the options and the kinds of models.
+completion=$prefix/share/bash-completion/completions/velmora-cli
+bash -c 'source "$1"; COMP_WORDS=(velmora-cli --model-f); COMP_CWORD=1; _velmora_cli
+         [[ "${COMPREPLY[*]}" == --model-format ]]' _ "$completion" ||
+    fail "the bash completion does not complete --model-format"
 [[ "$("$prefix/bin/velmora-cli" --version 2>&1)" == *"$version"* ]] ||
     fail "the installed velmora-cli does not run or report version $version"
 

@@ -36,10 +36,17 @@ struct TriangleSpec {
     float specular[3] = {0, 0, 0};
     std::string texName = "tex.bmp";  // at most 16 bytes; shorter ones end with a zero byte
     float rangeValue = 0;
+    // Read by the lossless output only; the game's usual values.
+    float uv2[3][2] = {};
+    float alphas[3] = {};  // diffuse, ambient, specular
+    float power = 0;
+    float rangeMax = 1e6f;
+    std::uint32_t state = 0;
+    std::uint32_t secondTexture = 1;
 };
 
 // Header with triangleCount, then the records; filler bytes are 0xAB so that
-// a reader that looks at unread bytes shows up.
+// a reader that looks at bytes the game leaves zero shows up.
 inline std::vector<unsigned char> ModelImage(std::uint32_t triangleCount,
                                              const std::vector<TriangleSpec>& records) {
     std::vector<unsigned char> image(kHeaderSize + kTriangleSize * records.size(), 0xAB);
@@ -55,7 +62,15 @@ inline std::vector<unsigned char> ModelImage(std::uint32_t triangleCount,
                 PutFloat(image, vertex + 12 + 4 * static_cast<std::size_t>(c), spec.normal[v][c]);
             PutFloat(image, vertex + 24, spec.uv[v][0]);
             PutFloat(image, vertex + 28, spec.uv[v][1]);
+            PutFloat(image, vertex + 32, spec.uv2[v][0]);
+            PutFloat(image, vertex + 36, spec.uv2[v][1]);
         }
+        for (int c = 0; c < 3; ++c)
+            PutFloat(image, base + 136 + 16 * static_cast<std::size_t>(c), spec.alphas[c]);
+        PutFloat(image, base + 188, spec.power);
+        PutFloat(image, base + 216, spec.rangeMax);
+        PutU32(image, base + 220, spec.state);
+        PutU32(image, base + 224, spec.secondTexture);
         for (int c = 0; c < 3; ++c) {
             PutFloat(image, base + 124 + 4 * static_cast<std::size_t>(c), spec.diffuse[c]);
             PutFloat(image, base + 140 + 4 * static_cast<std::size_t>(c), spec.ambient[c]);

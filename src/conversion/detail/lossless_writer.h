@@ -9,17 +9,21 @@
 #include "model_format.h"
 #include "texture_naming.h"
 
-// Writes an OBJ file and its MTL library that keep everything a model holds,
-// for editing, as the text is made. Every number is the shortest decimal text
-// that reads back as the same single ("INF", "-INF", "NAN" as in the window's
-// output); "vt" holds U and the single 1 - V. Identical "v", "vt" and "vn"
-// lines are written once and shared by index ("f v/vt/vn"); a normal that is
-// not finite is replaced by the triangle's unit normal (0 0 1 when it has
-// none). One material per distinct ambient, diffuse, specular and texture
-// name, "m0", "m1", ... in order of first use, "usemtl" where it changes; an
-// empty texture name, or one textureNaming names none for, gets no "map_Kd" line. The object is "o
-// NAME", NAME the model's file name without extension, blanks, controls and "#" made "_". Memory
-// grows with the distinct lines, not with the text.
+// Writes an OBJ file and its MTL library that keep every value a model holds,
+// for editing and for converting back (ObjReader), as the text is made. Every
+// number is the shortest decimal text that reads back as the same single
+// ("INF", "-INF", "NAN" as in the window's output); "vt" holds U and the exact
+// decimal text of 1 - V (decimal_text.h). Identical "v", "vt" and "vn" lines
+// are written once and shared by index ("f v/vt/vn"); a normal that is not
+// finite is replaced by the triangle's unit normal (0 0 1 when it has none).
+// One material per distinct set of colours, alphas, power, range, state,
+// second texture and texture name, in order of first use, named by
+// MaterialName, "usemtl" where it changes; an empty texture name, or one
+// textureNaming names none for, gets no "map_Kd" line. The object is "o
+// NAME", NAME the model's file name without extension, blanks, controls and
+// "#" made "_"; the second texture's coordinates follow in the object
+// "NAME.uv2" unless they are all 0 0 (material_name.h). Memory grows with the
+// distinct lines, and by 28 bytes a triangle for the second object's faces.
 class LosslessWriter {
 public:
     // The progress is offered messages before each piece written.

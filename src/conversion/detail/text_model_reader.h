@@ -10,13 +10,16 @@
 // Reads a text model (model_kind.h), versions 1 to 3, a piece of the file at a
 // time: memory follows the longest line, never the file or the announced
 // counts. Fills the binary model's record: positions from "c", normals from
-// "n", texture coordinates from "t1", colours from "dif", "amb" and "spc", the
-// texture name from the rest of the "tex1" line, the range value from "min"
-// (version 1, whose triangles have "min" and "max" lines or neither; 0
-// otherwise). Every other value is checked for form only. A number is decimal
-// text (NearestSingle) within a single's range, or "nan", "-nan", "inf" or
-// "-inf" in any letter case, as a C++ stream writes values that are no number
-// or infinite: a quiet NaN ("-nan" with its sign bit set) or an infinity.
+// "n", texture coordinates from "t1" and "t2", colours and their alphas from
+// "dif", "amb" and "spc", the texture name from the rest of the "tex1" line,
+// the second texture from "tex2" ("dirtyNN.png": NN) and "var_tex2" (Y: 1,
+// N: 0), the range from "min" and "max" (version 1, whose triangles have "min"
+// and "max" lines or neither; 0 and 1000000 otherwise), the state from "state"
+// (version 3: 0), power 0. Every other value is checked for form only. A
+// number is decimal text (NearestSingle) within a single's range, or "nan",
+// "-nan", "inf" or "-inf" in any letter case, as a C++ stream writes values
+// that are no number or infinite: a quiet NaN ("-nan" with its sign bit set)
+// or an infinity.
 class TextModelReader : public ModelSource {
 public:
     // start: the bytes already read from the file's beginning. Reads the head

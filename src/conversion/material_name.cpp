@@ -1,0 +1,157 @@
+#include "detail/material_name.h"
+
+#include <bit>
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+#include "detail/text_model_reader.h"
+#include "shortest_text.h"
+
+namespace {
+
+constexpr char kSeparator = '_';
+
+bool SameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+bool SameColor(const TModColor& a, const TModColor& b) {
+    return SameBits(a.R, b.R) && SameBits(a.G, b.G) && SameBits(a.B, b.B) && SameBits(a.A, b.A);
+}
+
+void AppendNumber(std::string& text, float value) {
+    if (std::isnan(value)) {
+        text += "NAN";
+    } else if (std::isinf(value)) {
+        text += value < 0 ? "-INF" : "INF";
+    } else {
+        char digits[kShortestTextRoom];
+        text.append(digits, WriteShortestText(digits, value));
+    }
+}
+
+void AppendField(std::string& name, std::string_view word, std::initializer_list<float> values) {
+    name += word;
+    bool first = true;
+    for (float value : values) {
+        if (!first) name += ',';
+        first = false;
+        AppendNumber(name, value);
+    }
+    name += kSeparator;
+}
+
+bool IsDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::optional<float> ReadNumber(std::string_view text) {
+    if (text == "NAN") return std::nanf("");
+    if (text == "INF") return INFINITY;
+    if (text == "-INF") return -INFINITY;
+    const float value = NearestSingle(text);
+    if (std::isnan(value)) return std::nullopt;
+    return value;
+}
+
+// count numbers separated by commas.
+bool ReadNumbers(std::string_view text, float* values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t comma = i + 1 < count ? text.find(',') : text.size();
+        if (comma == std::string_view::npos) return false;
+        const std::optional<float> value = ReadNumber(text.substr(0, comma));
+        if (!value) return false;
+        values[i] = *value;
+        text.remove_prefix(std::min(comma + 1, text.size()));
+    }
+    return true;
+}
+
+std::optional<std::uint32_t> ReadWhole(std::string_view text) {
+    if (!IsDigits(text) || text.size() > 10) return std::nullopt;
+    const std::uint64_t value = std::stoull(std::string(text));
+    if (value > 0xFFFFFFFFu) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+MaterialValues UsualMaterialValues() {
+    return {kUsualDiffuse,      kUsualAmbient, kUsualSpecular, 0, kUsualRangeMin, kUsualRangeMax, 0,
+            kUsualSecondTexture};
+}
+
+MaterialValues ValuesOf(const TModTriangle& t) {
+    return {t.Diffuse,    t.Ambient,  t.Specular, t.Power,
+            t.RangeValue, t.RangeMax, t.State,    t.SecondTexture};
+}
+
+std::string MaterialName(const TModTriangle& triangle, std::uint32_t index) {
+    const MaterialValues usual = UsualMaterialValues();
+    std::string name;
+    for (auto [word, color, usualColor] : {std::tuple{"dif", &triangle.Diffuse, &usual.Diffuse},
+                                           std::tuple{"amb", &triangle.Ambient, &usual.Ambient},
+                                           std::tuple{"spc", &triangle.Specular, &usual.Specular}})
+        if (!SameColor(*color, *usualColor))
+            AppendField(name, word, {color->R, color->G, color->B, color->A});
+    if (!SameBits(triangle.Power, usual.Power)) AppendField(name, "pow", {triangle.Power});
+    if (!SameBits(triangle.RangeValue, usual.RangeMin) ||
+        !SameBits(triangle.RangeMax, usual.RangeMax))
+        AppendField(name, "rng", {triangle.RangeValue, triangle.RangeMax});
+    // (Appended part by part: GCC 12 warns wrongly of overlapping copies in
+    // "text" + std::string.)
+    if (triangle.State != usual.State)
+        name.append("st").append(std::to_string(triangle.State)).append(1, kSeparator);
+    if (triangle.SecondTexture != usual.SecondTexture)
+        name.append("dirt").append(std::to_string(triangle.SecondTexture)).append(1, kSeparator);
+    name.append("m").append(std::to_string(index));
+    return name;
+}
+
+std::optional<MaterialValues> ReadMaterialName(std::string_view name) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = name.find(kSeparator, start);
+        parts.push_back(name.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    // The last part is the number, perhaps with an editor's ".NNN".
+    std::string_view number = parts.back();
+    if (const std::size_t dot = number.find('.'); dot != std::string_view::npos &&
+                                                  number.size() - dot == 4 &&
+                                                  IsDigits(number.substr(dot + 1)))
+        number = number.substr(0, dot);
+    if (number.size() < 2 || number.front() != 'm' || !IsDigits(number.substr(1)))
+        return std::nullopt;
+    parts.pop_back();
+
+    MaterialValues values = UsualMaterialValues();
+    for (const std::string_view part : parts) {
+        const std::size_t wordEnd = part.find_first_not_of("abcdefghijklmnopqrstuvwxyz");
+        if (wordEnd == std::string_view::npos) return std::nullopt;
+        const std::string_view word = part.substr(0, wordEnd), rest = part.substr(wordEnd);
+        bool read = false;
+        if (word == "dif" || word == "amb" || word == "spc") {
+            TModColor& color = word == "dif"   ? values.Diffuse
+                               : word == "amb" ? values.Ambient
+                                               : values.Specular;
+            float numbers[4];
+            read = ReadNumbers(rest, numbers, 4);
+            if (read) color = {numbers[0], numbers[1], numbers[2], numbers[3]};
+        } else if (word == "pow") {
+            read = ReadNumbers(rest, &values.Power, 1);
+        } else if (word == "rng") {
+            float numbers[2];
+            read = ReadNumbers(rest, numbers, 2);
+            if (read) values.RangeMin = numbers[0], values.RangeMax = numbers[1];
+        } else if (word == "st" || word == "dirt") {
+            const std::optional<std::uint32_t> whole = ReadWhole(rest);
+            read = whole.has_value();
+            if (read) (word == "st" ? values.State : values.SecondTexture) = *whole;
+        }
+        if (!read) return std::nullopt;
+    }
+    return values;
+}

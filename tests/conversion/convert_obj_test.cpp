@@ -1,0 +1,251 @@
+// ConvertObjToModel: OBJ files of every form back into the game's models, the
+// lossless output's round trip, and broken files with their messages.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert_model.h"
+#include "model_format.h"
+#include "model_image.h"
+
+namespace fs = std::filesystem;
+using testing::ThrowsMessage;
+
+namespace {
+
+class ConvertObjTest : public testing::Test {
+protected:
+    fs::path folder = FreshTempFolder("convert-obj");
+    SilentProgress progress;
+
+    void TearDown() override { fs::remove_all(folder); }
+
+    void Write(const std::string& name, const std::string& text) {
+        WriteFileBytes(folder / name, std::vector<unsigned char>(text.begin(), text.end()));
+    }
+
+    std::uint32_t Back(const std::string& obj, const std::string& model, ModelFormat format,
+                       const std::string& extension = "png") {
+        return ConvertObjToModel((folder / obj).string(), (folder / model).string(), format,
+                                 extension, progress);
+    }
+
+    // The triangles of the binary model that obj gives.
+    std::vector<TModTriangle> Triangles(const std::string& obj) {
+        Back(obj, "out.mod", ModelFormat::Binary);
+        const std::string bytes = ReadFileText(folder / "out.mod");
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        std::vector<TModTriangle> triangles(DecodeHeader(data).TriangleCount);
+        for (std::size_t i = 0; i < triangles.size(); ++i)
+            DecodeTriangle(data + kHeaderSize + kTriangleSize * i, triangles[i]);
+        return triangles;
+    }
+};
+
+std::vector<unsigned char> Encoded(const std::vector<TModTriangle>& triangles) {
+    std::vector<unsigned char> bytes(kHeaderSize + kTriangleSize * triangles.size());
+    EncodeHeader(static_cast<std::uint32_t>(triangles.size()), bytes.data());
+    for (std::size_t i = 0; i < triangles.size(); ++i)
+        EncodeTriangle(triangles[i], bytes.data() + kHeaderSize + kTriangleSize * i);
+    return bytes;
+}
+
+// Triangles whose every field differs from the usual values somewhere:
+// singles of any bits (no NaN normals, which the lossless output replaces),
+// V close to 0 and 1, shared corners, and materials that repeat.
+std::vector<TModTriangle> EveryField() {
+    std::mt19937 random(7);
+    const auto any = [&] {
+        for (;;) {
+            const float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+            if (std::isfinite(value)) return value;
+        }
+    };
+    std::vector<TModTriangle> triangles(40);
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        TModTriangle& t = triangles[i];
+        for (TModVertex& v : t.Vertices) {
+            v = {any(), any(), any(), any(), any(), any(), any(), any(), any(), any()};
+            if (i % 3 == 0) v.V = 1e-10f, v.V2 = -4.80683e-10f;
+            if (i % 3 == 1) v.V = 0.12490327f, v.U2 = v.V2 = 0;
+        }
+        if (i > 0 && i % 2 == 0) t.Vertices[0] = triangles[i - 1].Vertices[1];
+        const bool usual = i % 4 == 0;
+        t.Diffuse = usual ? kUsualDiffuse : TModColor{0.30054388f, -0.0f, 1e-7f, 0.25f};
+        t.Ambient = usual ? kUsualAmbient : TModColor{0, 0, 0, 1};
+        t.Specular = usual ? kUsualSpecular : TModColor{any(), 0, 0, 0};
+        t.Power = usual ? 0.0f : 1.0f;
+        t.TexName = i % 5 == 0 ? "" : i % 5 == 1 ? "sixteen_bytes.ab" : "ant.png";
+        t.RangeValue = usual ? kUsualRangeMin : 100.0f;
+        t.RangeMax = usual ? kUsualRangeMax : 200.0f;
+        t.State = usual ? 0 : 4096u + static_cast<std::uint32_t>(i % 2);
+        t.SecondTexture = static_cast<std::uint32_t>(i % 11);
+    }
+    return triangles;
+}
+
+}  // namespace
+
+TEST_F(ConvertObjTest, LosslessOutputComesBackBitForBit) {
+    const std::vector<unsigned char> model = Encoded(EveryField());
+    WriteFileBytes(folder / "model.mod", model);
+    ExtensionTextureNaming keep("");
+    ASSERT_EQ(ConvertModel((folder / "model.mod").string(), (folder / "model.obj").string(),
+                           (folder / "model.mtl").string(), -INFINITY, INFINITY, progress, keep,
+                           {.lossless = true}),
+              40u);
+    EXPECT_EQ(Back("model.obj", "back.mod", ModelFormat::Binary, ""), 40u);
+    const std::string back = ReadFileText(folder / "back.mod");
+    EXPECT_TRUE(back == std::string(model.begin(), model.end()));
+
+    // The text model holds the same; read back through its own lossless output.
+    EXPECT_EQ(Back("model.obj", "back.txt", ModelFormat::Text, ""), 40u);
+    ASSERT_EQ(ConvertModel((folder / "back.txt").string(), (folder / "again.obj").string(),
+                           (folder / "again.mtl").string(), -INFINITY, INFINITY, progress, keep,
+                           {.lossless = true}),
+              40u);
+    // Power is the one field a text model has no line for.
+    std::vector<TModTriangle> withoutPower = EveryField();
+    for (TModTriangle& t : withoutPower) t.Power = 0;
+    const std::vector<unsigned char> expected = Encoded(withoutPower);
+    EXPECT_EQ(Back("again.obj", "again.mod", ModelFormat::Binary, ""), 40u);
+    const std::string again = ReadFileText(folder / "again.mod");
+    EXPECT_TRUE(again == std::string(expected.begin(), expected.end()));
+}
+
+TEST_F(ConvertObjTest, TextModelHasTheGamesForms) {
+    Write("a.obj",
+          "mtllib a.mtl\nv 1.5 0 -0\nv 0 1 0\nv 0 0 1\nvt 0.25 0.875\nvn 0 0 1\n"
+          "usemtl rng100,200_st4096_dirt4_m0\nf 1/1/1 2/1/1 3/1/1\n");
+    Write("a.mtl", "newmtl rng100,200_st4096_dirt4_m0\nKd 1 1 1\nmap_Kd ./textures/Ant.tga\n");
+    ASSERT_EQ(Back("a.obj", "a.txt", ModelFormat::Text), 1u);
+    EXPECT_EQ(ReadFileText(folder / "a.txt"),
+              "# Colobot text model\n\n### HEAD\nversion 1\ntotal_triangles 1\n\n### TRIANGLES\n"
+              "p1 c 1.5 0 -0 n 0 0 1 t1 0.25 0.125 t2 0 0\n"
+              "p2 c 0 1 0 n 0 0 1 t1 0.25 0.125 t2 0 0\n"
+              "p3 c 0 0 1 n 0 0 1 t1 0.25 0.125 t2 0 0\n"
+              "mat dif 1 1 1 0 amb 0.5 0.5 0.5 0 spc 0 0 0 0\n"
+              "tex1 Ant.png\ntex2 dirty04.png\nvar_tex2 N\nmin 100\nmax 200\nstate 4096\n\n");
+}
+
+TEST_F(ConvertObjTest, EveryFormOfOtherEditors) {
+    struct Case {
+        const char* what;
+        std::string obj;
+        std::size_t triangles;
+    };
+    const std::vector<Case> cases = {
+        {"quad", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n", 2},
+        {"negative indices", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nf -3/-1 -2/-1 -1/-1\n", 1},
+        {"no vt, with vn", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n", 1},
+        {"objects and groups",
+         "o a\ng x\nv 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\no b\ng y z\nf 3 2 1\n", 2},
+        {"CR LF, comments, continuation",
+         "# made by hand\r\nv 0 0 0\r\nv 1 \\\r\n 0 0\r\nv 1 1 0\r\n\r\nf 1 2 \\\n3\r\n", 1},
+        {"unknown statements and materials",
+         "mtllib missing.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\ns 1\nusemtl nowhere\nf 1 2 3\nl 1 2\n", 1},
+        {"hexagon", "v 0 0 0\nv 2 0 0\nv 3 1 0\nv 2 2 0\nv 0 2 0\nv -1 1 0\nf 1 2 3 4 5 6\n", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("a.obj", c.obj);
+        const std::vector<TModTriangle> triangles = Triangles("a.obj");
+        ASSERT_EQ(triangles.size(), c.triangles);
+        const TModTriangle& t = triangles[0];
+        // What the file does not say: the game's usual values, the face's normal.
+        EXPECT_EQ(t.Diffuse, kUsualDiffuse);
+        EXPECT_EQ(t.Ambient, kUsualAmbient);
+        EXPECT_EQ(t.RangeMax, kUsualRangeMax);
+        EXPECT_EQ(t.SecondTexture, kUsualSecondTexture);
+        EXPECT_EQ(t.TexName, "");
+        EXPECT_FLOAT_EQ(std::fabs(t.Vertices[0].NZ), 1.0f);
+    }
+}
+
+TEST_F(ConvertObjTest, ConcavePolygonsAreCutWithoutFolding) {
+    // An arrow head pointing up, its notch at corner 3, and the same turned over.
+    for (const char* face : {"f 1 2 3 4 5\n", "f 5 4 3 2 1\n"}) {
+        Write("a.obj", std::string("v 0 0 0\nv 2 -2 0\nv 0 3 0\nv -2 -2 0\nv 0 -1 0\n") + face);
+        const std::vector<TModTriangle> triangles = Triangles("a.obj");
+        ASSERT_EQ(triangles.size(), 3u);
+        for (const TModTriangle& t : triangles) {
+            const TModVertex(&v)[3] = t.Vertices;
+            const float turn =
+                (v[1].X - v[0].X) * (v[2].Y - v[0].Y) - (v[1].Y - v[0].Y) * (v[2].X - v[0].X);
+            // Every triangle turns as the polygon does, as its normal says.
+            EXPECT_GT(turn * v[0].NZ, 0) << face;
+        }
+    }
+}
+
+TEST_F(ConvertObjTest, MaterialsFromTheMtlFile) {
+    Write("a.obj",
+          "mtllib a.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl red\nf 1 2 3\n"
+          "usemtl dif0.3,0.3,0.3,0_m1\nf 1 2 3\nusemtl dif0.3,0.3,0.3,0_m2\nf 1 2 3\n");
+    Write("a.mtl",
+          "newmtl red\nKa 0.1 0.2 0.3\nKd 1 0 0\nmap_Kd -s 1 1 1 C:\\tex\\Red.tga\n"
+          "newmtl dif0.3,0.3,0.3,0_m1\nKd 0.300000 0.300000 0.300000\nKa 1 1 1\n"
+          "newmtl dif0.3,0.3,0.3,0_m2\nKd 0 0 1\n");
+    const std::vector<TModTriangle> t = Triangles("a.obj");
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].Diffuse, (TModColor{1, 0, 0, 0}));
+    EXPECT_EQ(t[0].Ambient, (TModColor{0.1f, 0.2f, 0.3f, 0}));
+    EXPECT_EQ(t[0].TexName, "Red.png");
+    // The name's exact colour while Kd agrees with it; an editor's new Kd wins.
+    EXPECT_EQ(t[1].Diffuse, (TModColor{0.3f, 0.3f, 0.3f, 0}));
+    EXPECT_EQ(t[1].Ambient, kUsualAmbient);
+    EXPECT_EQ(t[2].Diffuse, (TModColor{0, 0, 1, 0}));
+}
+
+TEST_F(ConvertObjTest, BrokenFilesNameTheLineAndWriteNothing) {
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
+    struct Case {
+        std::string obj, mtl, message;
+    };
+    const std::vector<Case> cases = {
+        {triangle + "f 1 2 4\n", "", "Line 4: vertex index 4 out of range (3 vertices)"},
+        {triangle + "f 1 2 0\n", "", "Line 4: vertex index 0 out of range (3 vertices)"},
+        {triangle + "f 1 2 -4\n", "", "Line 4: vertex index -4 out of range (3 vertices)"},
+        {triangle + "vt 0 0\nf 1/1 2/2 3/1\n", "",
+         "Line 5: texture coordinate index 2 out of range (1 texture coordinates)"},
+        {triangle + "f 1//1 2//1 3//1\n", "", "Line 4: normal index 1 out of range (0 normals)"},
+        {triangle + "f 1 2\n", "", "Line 4: face with fewer than three corners"},
+        {[&] {
+             std::string face = "f";
+             for (int i = 0; i < 1025; ++i) face += " 1";
+             return triangle + face + "\n";
+         }(),
+         "", "Line 4: face with more than 1024 corners"},
+        {"v 0 x 0\n" + triangle + "f 2 3 4\n", "", "Line 1: number expected after \"v\""},
+        {triangle + "f 1 2 a\n", "", "Line 4: \"a\" is not a vertex index"},
+        {triangle + "# " + std::string(70000, 'x') + "\nf 1 2 3\n", "",
+         "Line 4: line longer than 65536 bytes"},
+        {"mtllib a.mtl\n" + triangle + "f 1 2 3\n", "newmtl m\n\nKd 1 one 1\n",
+         "a.mtl: Line 3: number expected after \"Kd\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Write("a.obj", c.obj);
+        Write("a.mtl", c.mtl);
+        EXPECT_THAT([&] { Back("a.obj", "out.mod", ModelFormat::Binary); },
+                    ThrowsMessage<std::exception>(testing::StrEq(c.message)));
+        EXPECT_FALSE(fs::exists(folder / "out.mod"));
+    }
+}
+
+TEST_F(ConvertObjTest, TexturesLongerThanABinaryModelHoldsFail) {
+    Write("a.obj", "mtllib a.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl t\nf 1 2 3\n");
+    Write("a.mtl", "newmtl t\nmap_Kd a_very_long_texture_name.png\n");
+    EXPECT_THAT([&] { Back("a.obj", "out.mod", ModelFormat::Binary); },
+                ThrowsMessage<std::exception>(testing::HasSubstr("longer than 16 bytes")));
+    EXPECT_FALSE(fs::exists(folder / "out.mod"));
+    // A text model holds any name.
+    EXPECT_EQ(Back("a.obj", "out.txt", ModelFormat::Text), 1u);
+}
