@@ -94,7 +94,13 @@ TEST_F(ConvertTextModelTest, NonFiniteNumbersGoOnAsTheBinaryModelsBits) {
     triangles[1].xyz[2][2] = -inf;
     triangles[2].uv[0][1] = inf;
     triangles[2].diffuse[1] = nan;
-    for (auto& triangle : triangles) triangle.rangeValue = 0;
+    // The binary twin holds the values the text model's lines fix: alphas 1,
+    // no second texture.
+    for (auto& triangle : triangles) {
+        triangle.rangeValue = 0;
+        for (float& alpha : triangle.alphas) alpha = 1;
+        triangle.secondTexture = 0;
+    }
     const std::string text = WithoutRangeLines(TextModel(1, triangles));
     ASSERT_NE(text.find(" n -nan -nan -nan t1"), std::string::npos);
     WriteFileText(folder / "ant.txt", text);
