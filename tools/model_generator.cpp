@@ -136,7 +136,9 @@ void AppendNumber(std::string& text, float value) {
 
 void AppendTextTriangle(const SyntheticTriangle& t, std::string& text) {
     for (int v = 0; v < 3; ++v) {
-        text += "p" + std::to_string(v + 1) + " c";
+        text += 'p';
+        text += static_cast<char>('1' + v);
+        text += " c";
         for (const float c : t.xyz[v]) AppendNumber(text, c);
         text += " n";
         for (const float c : t.normal[v]) AppendNumber(text, c);

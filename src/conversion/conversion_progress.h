@@ -7,7 +7,8 @@
 class ConversionProgress {
 public:
     virtual ~ConversionProgress() = default;
-    // Twice the header's triangle count; never negative.
+    // Twice the triangles announced so far: called again as each further mesh
+    // of a text model adds its own. Never negative.
     virtual void SetMaximum(std::int32_t maximum) = 0;
     // One triangle converted, or one face written.
     virtual void Step() = 0;

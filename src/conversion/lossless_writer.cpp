@@ -19,6 +19,7 @@
 #include "detail/material_name.h"
 #include "detail/obj_writer.h"
 #include "detail/output_sink.h"
+#include "detail/single_bits.h"
 #include "detail/text_buffer.h"
 #include "errors.h"
 #include "file_names.h"
@@ -53,10 +54,10 @@ char* WriteShortest(char* out, float value) {
 // EInvalidOp for a signalling NaN, as the window's output does.
 std::uint32_t TextBits(float value) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
-    const bool notANumber = (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu) != 0;
+    const bool notANumber = (bits & kExponentMask) == kExponentMask && (bits & kFractionMask) != 0;
     if (!notANumber) return bits;
     if (IsSignallingNan(value)) throw EInvalidOp();
-    return 0x7FC00000u;
+    return kQuietNanBits;
 }
 
 struct LineKey {

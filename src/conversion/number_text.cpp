@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "detail/digit_words.h"
+#include "detail/single_bits.h"
 #include "errors.h"
 
 #ifdef _MSC_VER
@@ -15,9 +16,6 @@
 
 namespace {
 
-constexpr std::uint32_t kExponentMask = 0x7f800000u;
-constexpr std::uint32_t kFractionMask = 0x007fffffu;
-constexpr std::uint32_t kQuietBit = 0x00400000u;
 constexpr int kSignificantDigits = 4;
 constexpr int kMaxDecimals = 6;
 

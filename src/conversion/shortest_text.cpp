@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "detail/digit_words.h"
+#include "detail/single_bits.h"
 #include "number_text.h"
 
 namespace {
 
-constexpr std::uint32_t kFractionMask = 0x007fffffu;
 constexpr std::uint32_t kHiddenBit = 0x00800000u;
 constexpr int kFractionBits = 23;
 // A normal single is c * 2^(biased exponent - kExponentOffset), c of 24 bits.

@@ -8,6 +8,6 @@
 // "33554448", "1.5e+10", "-0"). value is finite. out has room for
 // kShortestTextRoom chars: the text is at most kMaxShortestTextSize long, the
 // rest lets digits be copied in whole words. Returns the end of the text.
-inline constexpr std::size_t kMaxShortestTextSize = 15;  // "-1.1754944e-38"
+inline constexpr std::size_t kMaxShortestTextSize = 15;  // "-1.00000075e-36"
 inline constexpr std::size_t kShortestTextRoom = 24;
 char* WriteShortestText(char* out, float value);

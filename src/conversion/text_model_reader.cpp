@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "detail/single_bits.h"
 #include "errors.h"
 #include "texture_naming.h"
 
@@ -25,7 +26,6 @@ constexpr std::size_t kPieceSize = std::size_t{1} << 18;
 constexpr std::size_t kMaxLineSize = std::size_t{16} << 20;
 
 constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
-constexpr std::uint32_t kQuietNanBits = 0x7FC00000u, kInfinityBits = 0x7F800000u;
 
 constexpr std::uint32_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
 
@@ -138,7 +138,7 @@ bool IsWordInAnyCase(std::string_view text, std::string_view word) {
 std::optional<float> NonFiniteWord(std::string_view text) {
     const bool negative = !text.empty() && text.front() == '-';
     if (negative) text.remove_prefix(1);
-    const std::uint32_t sign = negative ? 0x80000000u : 0;
+    const std::uint32_t sign = negative ? kSignBit : 0;
     if (IsWordInAnyCase(text, "nan")) return std::bit_cast<float>(sign | kQuietNanBits);
     if (IsWordInAnyCase(text, "inf")) return std::bit_cast<float>(sign | kInfinityBits);
     return std::nullopt;

@@ -90,7 +90,7 @@ inline std::string ReferenceMagnitude(std::uint32_t bits, bool& roundsToZero) {
         if (i >= 0)
             ++kept[std::size_t(i)];
         else {
-            kept.insert(0, "1");
+            kept.insert(kept.begin(), '1');
             ++pointPos;
         }
     }
