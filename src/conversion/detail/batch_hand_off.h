@@ -61,14 +61,18 @@ public:
 
     // The sender's batch to fill, as the receiver left it: empty the first
     // time round.
-    Batch& Filling() { return batches_[sent_ % kBatches]; }
+    Batch& Filling() { return slots_[sent_ % kBatches].batch; }
 
     // Passes Filling() on and returns once the next can be filled. False once
     // stopped or closed; rethrows the error the receiver closed with.
     bool Send() {
-        std::unique_lock lock(mutex_);
-        ++sent_;
+        {
+            std::lock_guard lock(mutex_);
+            ++sent_;
+        }
+        // Outside the lock, which the woken receiver would only wait for.
         changed_.notify_all();
+        std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return sent_ - received_ < kAhead || closed_ || stopped_; });
         if (error_) std::rethrow_exception(error_);
         return !closed_ && !stopped_;
@@ -85,8 +89,9 @@ public:
             if (error_) std::rethrow_exception(error_);
             return nullptr;
         }
-        Batch* batch = &batches_[received_ % kBatches];
+        Batch* batch = &slots_[received_ % kBatches].batch;
         ++received_;
+        lock.unlock();
         changed_.notify_all();
         return batch;
     }
@@ -116,8 +121,13 @@ private:
     // The ones ahead of the receiver and the one it uses.
     static constexpr std::size_t kBatches = kAhead + 1;
     static_assert(kAhead >= 1);
+    // A cache line each, so that one side's writes to the batch it holds (a
+    // count, a vector's end) never slow the other side's reads of its own.
+    struct alignas(64) Slot {
+        Batch batch;
+    };
 
-    std::array<Batch, kBatches> batches_;
+    std::array<Slot, kBatches> slots_;
     std::mutex mutex_;
     std::condition_variable changed_;
     // Counted from the start; written under mutex_, each by its own side alone.
