@@ -33,8 +33,7 @@ const fs::path& Folder() {
 bool IsExpectedError(const std::exception& error) {
     return dynamic_cast<const EInOutError*>(&error) || dynamic_cast<const EInvalidOp*>(&error) ||
            dynamic_cast<const EInvalidOperation*>(&error) ||
-           dynamic_cast<const ETextModelError*>(&error) ||
-           dynamic_cast<const ETriangleError*>(&error);
+           dynamic_cast<const ETextModelError*>(&error);
 }
 
 }  // namespace

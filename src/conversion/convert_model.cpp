@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "detail/lossless_writer.h"
 #include "detail/model_source.h"
@@ -47,47 +49,123 @@ void ThrowIfNamesHaveControlCharacters(const std::string& objPath, const std::st
     }
 }
 
-// Hands each triangle whose range value lies in [lowerBound, upperBound] to
-// convert, in file order, with a step and a chance for messages after each;
-// returns how many.
-template <class Convert>
-std::uint32_t ConvertTrianglesInRange(ModelSource& source, float lowerBound, float upperBound,
-                                      ConversionProgress& progress, Convert convert) {
+// Where a conversion's triangles go: the OBJ and MTL files in either style,
+// or a model. Nothing is written where Save is not reached.
+class ConversionOutput {
+public:
+    virtual ~ConversionOutput() = default;
+    virtual void AddTriangle(const TModTriangle& triangle) = 0;
+    // Whether the faces follow all triangles (AddFace, one per triangle)
+    // rather than come with each.
+    virtual bool FacesFollow() const { return false; }
+    virtual void AddFace() {}
+    virtual void Save() = 0;
+};
+
+// Every conversion: each triangle of source that accept takes goes to output,
+// in file order, with a step and a chance for messages after each; then the
+// faces that follow, a face step and a chance for messages after each; then
+// the save. Returns how many; nothing is saved when that is 0.
+template <class Accept>
+std::uint32_t ConvertTriangles(ModelSource& source, Accept accept, ConversionOutput& output,
+                               ConversionProgress& progress) {
     std::uint32_t converted = 0;
-    std::uint64_t read = 0;
     TModTriangle triangle;
     while (source.ReadTriangle(triangle)) {
-        ++read;
-        // Text models refuse such names on their line already.
-        if (triangle.TexName.size() > kMaxTextureNameSize)
-            throw ETriangleError(
-                read, "texture name longer than " + std::to_string(kMaxTextureNameSize) + " bytes");
-        if (!InRange(triangle.RangeValue, lowerBound, upperBound)) continue;
-        convert(triangle);
+        if (!accept(triangle)) continue;
+        output.AddTriangle(triangle);
         ++converted;
         progress.Step();
+        if (!output.FacesFollow()) progress.FaceStep();
         progress.ProcessMessages();
     }
+    if (converted == 0) return 0;
+    if (output.FacesFollow())
+        for (std::uint32_t d = 0; d < converted; ++d) {
+            output.AddFace();
+            progress.FaceStep();
+            progress.ProcessMessages();
+        }
+    output.Save();
     return converted;
 }
 
-// The lossless output: each converted triangle's lines and face at once.
-std::uint32_t ConvertLossless(ModelSource& source, const InputFile& model,
-                              const std::string& modelPath, const std::string& objPath,
-                              const std::string& mtlPath, float lowerBound, float upperBound,
-                              ConversionProgress& progress, TextureNaming& textureNaming) {
-    LosslessWriter writer(modelPath, objPath, mtlPath, model, progress, textureNaming);
-    const std::uint32_t converted = ConvertTrianglesInRange(source, lowerBound, upperBound,
-                                                            progress, [&](const TModTriangle& t) {
-                                                                writer.AddTriangle(t);
-                                                                progress.FaceStep();
-                                                            });
-    if (converted == 0) return 0;
-    ThrowIfNamesHaveControlCharacters(objPath, mtlPath);
-    textureNaming.BeforeSave(objPath);
-    writer.Save();
-    return converted;
-}
+// The OBJ file and its MTL library, saved together.
+class ObjAndMtlOutput : public ConversionOutput {
+public:
+    ObjAndMtlOutput(const std::string& objPath, const std::string& mtlPath,
+                    TextureNaming& textureNaming)
+        : objPath_(objPath), mtlPath_(mtlPath), textureNaming_(textureNaming) {}
+
+    void Save() override {
+        ThrowIfNamesHaveControlCharacters(objPath_, mtlPath_);
+        textureNaming_.BeforeSave(objPath_);
+        SaveFiles();
+    }
+
+private:
+    virtual void SaveFiles() = 0;
+
+    const std::string& objPath_;
+    const std::string& mtlPath_;
+    TextureNaming& textureNaming_;
+};
+
+// The window's output: each triangle's vertex lines and material as it comes,
+// then a material use and a face per triangle.
+class DefaultOutput : public ObjAndMtlOutput {
+public:
+    DefaultOutput(const std::string& objPath, const std::string& mtlPath, const InputFile& model,
+                  ConversionProgress& progress, TextureNaming& textureNaming)
+        : ObjAndMtlOutput(objPath, mtlPath, textureNaming),
+          obj_(objPath, mtlPath, model, progress),
+          mtl_(mtlPath, model, progress, textureNaming) {}
+
+    void AddTriangle(const TModTriangle& triangle) override {
+        obj_.AddTriangle(triangle);
+        mtl_.AddMaterial(triangle);
+    }
+    bool FacesFollow() const override { return true; }
+    void AddFace() override { obj_.AddFace(); }
+
+private:
+    void SaveFiles() override {
+        obj_.Save();
+        mtl_.Save();
+    }
+
+    ObjWriter obj_;
+    MtlWriter mtl_;
+};
+
+// The lossless output: each triangle's lines and face at once.
+class LosslessOutput : public ObjAndMtlOutput {
+public:
+    LosslessOutput(const std::string& modelPath, const std::string& objPath,
+                   const std::string& mtlPath, const InputFile& model, ConversionProgress& progress,
+                   TextureNaming& textureNaming)
+        : ObjAndMtlOutput(objPath, mtlPath, textureNaming),
+          writer_(modelPath, objPath, mtlPath, model, progress, textureNaming) {}
+
+    void AddTriangle(const TModTriangle& triangle) override { writer_.AddTriangle(triangle); }
+
+private:
+    void SaveFiles() override { writer_.Save(); }
+
+    LosslessWriter writer_;
+};
+
+// A model of either kind.
+class ModelOutput : public ConversionOutput {
+public:
+    explicit ModelOutput(std::unique_ptr<ModelWriter> writer) : writer_(std::move(writer)) {}
+
+    void AddTriangle(const TModTriangle& triangle) override { writer_->AddTriangle(triangle); }
+    void Save() override { writer_->Save(); }
+
+private:
+    std::unique_ptr<ModelWriter> writer_;
+};
 
 }  // namespace
 
@@ -112,36 +190,18 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
     const auto source = OpenModelSource(model, [&progress](std::uint32_t triangleCount) {
         progress.SetMaximum(ProgressMaximum(triangleCount));
     });
-    if (options.lossless)
-        return ConvertLossless(*source, model, modelPath, objPath, mtlPath, lowerBound, upperBound,
-                               progress, textureNaming);
-
     // The outputs are written as their text is made; failures to create or
     // write them wait for their saves, so that errors of the model come first.
-    ObjWriter obj(objPath, mtlPath, model, progress);
-    MtlWriter mtl(mtlPath, model, progress, textureNaming);
-
-    // Each converted triangle: its vertices, its material.
-    const std::uint32_t converted = ConvertTrianglesInRange(*source, lowerBound, upperBound,
-                                                            progress, [&](const TModTriangle& t) {
-                                                                obj.AddTriangle(t);
-                                                                mtl.AddMaterial(t);
-                                                            });
-    // Nothing is saved: the writers remove what they wrote.
-    if (converted == 0) return 0;
-
-    // Then a material use and a face per converted triangle.
-    for (std::uint32_t d = 0; d < converted; ++d) {
-        obj.AddFace();
-        progress.FaceStep();
-        progress.ProcessMessages();
-    }
-
-    ThrowIfNamesHaveControlCharacters(objPath, mtlPath);
-    textureNaming.BeforeSave(objPath);
-    obj.Save();
-    mtl.Save();
-    return converted;
+    std::unique_ptr<ConversionOutput> output;
+    if (options.lossless)
+        output = std::make_unique<LosslessOutput>(modelPath, objPath, mtlPath, model, progress,
+                                                  textureNaming);
+    else
+        output = std::make_unique<DefaultOutput>(objPath, mtlPath, model, progress, textureNaming);
+    const auto inRange = [lowerBound, upperBound](const TModTriangle& triangle) {
+        return InRange(triangle.RangeValue, lowerBound, upperBound);
+    };
+    return ConvertTriangles(*source, inRange, *output, progress);
 }
 
 std::uint32_t ConvertObjToModel(const std::string& objPath, const std::string& modelPath,
@@ -152,17 +212,8 @@ std::uint32_t ConvertObjToModel(const std::string& objPath, const std::string& m
     const std::uint32_t count = reader.TriangleCount();
     progress.SetMaximum(ProgressMaximum(count));
     if (count == 0) return 0;
-    const auto writer =
-        MakeModelWriter(format, modelPath, obj, progress, count, reader.HasUnusualRange());
-    TModTriangle triangle;
-    std::uint32_t converted = 0;
-    while (reader.ReadTriangle(triangle)) {
-        writer->AddTriangle(triangle);
-        ++converted;
-        progress.Step();
-        progress.FaceStep();
-        progress.ProcessMessages();
-    }
-    writer->Save();
-    return converted;
+    ModelOutput output(
+        MakeModelWriter(format, modelPath, obj, progress, count, reader.HasUnusualRange()));
+    return ConvertTriangles(
+        reader, [](const TModTriangle&) { return true; }, output, progress);
 }

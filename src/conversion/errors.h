@@ -60,14 +60,6 @@ public:
         : std::runtime_error("Cannot use folder \"" + path + "\". " + reason) {}
 };
 
-// A triangle breaks a bound of the program: "Triangle N: WHAT", N counted
-// from 1 in file order.
-class ETriangleError : public std::runtime_error {
-public:
-    ETriangleError(std::uint64_t triangleNumber, const std::string& what)
-        : std::runtime_error("Triangle " + std::to_string(triangleNumber) + ": " + what) {}
-};
-
 // An output file was created but not every byte could be written.
 class EWriteError : public std::runtime_error {
 public:

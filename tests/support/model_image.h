@@ -19,7 +19,8 @@ inline float FloatFromBits(std::uint32_t bits) { return std::bit_cast<float>(bit
 inline std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 inline void PutU32(std::vector<unsigned char>& image, std::size_t offset, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) image[offset + i] = static_cast<unsigned char>(value >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i)
+        image[offset + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 inline void PutFloat(std::vector<unsigned char>& image, std::size_t offset, float value) {

@@ -1,10 +1,7 @@
 #include "detail/text_model_reader.h"
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -12,20 +9,16 @@
 #include <utility>
 #include <vector>
 
-#include "detail/single_bits.h"
+#include "detail/line_reader.h"
 #include "errors.h"
+#include "number_reading.h"
 #include "texture_naming.h"
 
 namespace {
 
-// Lines are taken from a buffer of this size, which grows only for a longer
-// line.
-constexpr std::size_t kPieceSize = std::size_t{1} << 18;
 // The game's lines are a few hundred bytes; a longer one than this is not a
 // model, and holding it would let a hostile file claim any amount of memory.
 constexpr std::size_t kMaxLineSize = std::size_t{16} << 20;
-
-constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
 
 constexpr std::uint32_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
 
@@ -44,137 +37,12 @@ std::string Joined(std::initializer_list<std::string_view> parts) {
     return text;
 }
 
-// For text that from_chars found beyond a single's range: whether it lies
-// above the range rather than below. The value is at least 10^(p - 1) and
-// below 10^p for p the place of its first non-zero digit (1 for the units)
-// plus its exponent; only the two ends, near 10^39 and 10^-45, are in question.
-bool IsAboveSingleRange(std::string_view text) {
-    const std::size_t sign = text.front() == '-' ? 1 : 0;
-    const std::size_t e = text.find_first_of("eE");
-    const std::string_view mantissa = text.substr(sign, e == std::string_view::npos ? e : e - sign);
-    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-    // Out of range means not zero, so there is a non-zero digit.
-    const std::size_t nonZero = mantissa.find_first_of("123456789");
-    const long long place = nonZero < point ? static_cast<long long>(point - nonZero)
-                                            : -static_cast<long long>(nonZero - point - 1);
-    long long exponent = 0;
-    if (e != std::string_view::npos) {
-        std::size_t i = e + 1;
-        const bool negative = text[i] == '-';
-        if (text[i] == '-' || text[i] == '+') ++i;
-        // Beyond a million the exponent alone settles it.
-        for (; i < text.size() && exponent < 1000000; ++i)
-            exponent = 10 * exponent + (text[i] - '0');
-        if (negative) exponent = -exponent;
-    }
-    return place + exponent > 0;
-}
-
-// Decimal text of at most 15 digits, as the game writes its numbers, from
-// text's start up to its end or a blank; length tells how far. Its digits
-// make an integer m below 2^53 and its decimals and exponent a power of ten p;
-// for |p| up to 22, m and 10^|p| are doubles exactly, and one multiplication
-// or division rounds the value to the nearest double d. The nearest single to
-// d is the nearest single to the value unless d lies exactly halfway between
-// two singles, which rounding to the double may have made it. NaN for other
-// text and in that case.
-float ShortDecimal(std::string_view text, std::size_t& length) {
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr long kMaxPower = 22;
-    constexpr std::size_t kMaxDigits = 15;
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    // Up to 19 digits fit; more are refused by their count.
-    std::uint64_t mantissa = 0;
-    const char* p = begin;
-    for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - 0x30u) < 10; ++p)
-        mantissa = 10 * mantissa + digit;
-    std::size_t digits = static_cast<std::size_t>(p - begin);
-    long power = 0;
-    if (p != end && *p == '.') {
-        const char* const point = ++p;
-        for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - 0x30u) < 10; ++p)
-            mantissa = 10 * mantissa + digit;
-        digits += static_cast<std::size_t>(p - point);
-        power = -static_cast<long>(p - point);
-    }
-    if (digits == 0 || digits > kMaxDigits) return kNotANumber;
-    if (p != end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        const bool negative = p != end && *p == '-';
-        if (p != end && (*p == '-' || *p == '+')) ++p;
-        const char* const first = p;
-        long exponent = 0;
-        for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - 0x30u) < 10 &&
-                             exponent <= kMaxPower;
-             ++p)
-            exponent = 10 * exponent + static_cast<long>(digit);
-        if (p == first) return kNotANumber;
-        power += negative ? -exponent : exponent;
-    }
-    length = static_cast<std::size_t>(p - begin);
-    if ((p != end && !IsBlank(*p)) || power < -kMaxPower || power > kMaxPower) return kNotANumber;
-    const double value = power < 0 ? static_cast<double>(mantissa) / kPowersOfTen[-power]
-                                   : static_cast<double>(mantissa) * kPowersOfTen[power];
-    // The 29 bits a single does not keep: exactly halfway is 1 and 28 zeros.
-    constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1,
-                            kHalfway = std::uint64_t{1} << 28;
-    if ((std::bit_cast<std::uint64_t>(value) & kDroppedBits) == kHalfway) return kNotANumber;
-    return static_cast<float>(value);
-}
-
-// Whether text is word in any letter case.
-bool IsWordInAnyCase(std::string_view text, std::string_view word) {
-    return std::equal(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-}
-
-// The value of "nan", "-nan", "inf" or "-inf" in any letter case, as a C++
-// stream writes a value that is no number or infinite; "-nan" keeps its sign
-// bit. nullopt for other text.
-std::optional<float> NonFiniteWord(std::string_view text) {
-    const bool negative = !text.empty() && text.front() == '-';
-    if (negative) text.remove_prefix(1);
-    const std::uint32_t sign = negative ? kSignBit : 0;
-    if (IsWordInAnyCase(text, "nan")) return std::bit_cast<float>(sign | kQuietNanBits);
-    if (IsWordInAnyCase(text, "inf")) return std::bit_cast<float>(sign | kInfinityBits);
-    return std::nullopt;
-}
-
 // A number of a line: its value, and whether it was written as a word
 // ("inf"), which may stand for a value beyond a single's range.
 struct TextNumber {
     float value;
     bool nonFiniteWord;
 };
-
-}  // namespace
-
-float NearestSingle(std::string_view text) {
-    // from_chars also takes "inf", "nan" and "infinity", which are not decimal
-    // text.
-    const std::size_t first = !text.empty() && text.front() == '-' ? 1 : 0;
-    if (first >= text.size() || !(IsDigit(text[first]) || text[first] == '.')) return kNotANumber;
-    std::size_t length = 0;
-    if (const float quick = ShortDecimal(text.substr(first), length);
-        !std::isnan(quick) && first + length == text.size())
-        return first == 1 ? -quick : quick;
-    float value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (end != text.data() + text.size()) return kNotANumber;
-    if (error == std::errc::result_out_of_range) {
-        const float magnitude =
-            IsAboveSingleRange(text) ? std::numeric_limits<float>::infinity() : 0.0f;
-        return first == 1 ? -magnitude : magnitude;
-    }
-    if (error != std::errc()) return kNotANumber;
-    return value;
-}
-
-namespace {
 
 // The words of a line, taken from the left.
 class Words {
@@ -244,71 +112,6 @@ std::uint32_t DirtNumber(std::string_view name) {
 }
 
 }  // namespace
-
-// The lines of the file, each without its LF or CR LF.
-class TextModelReader::Lines {
-public:
-    Lines(InputFile& file, std::string_view start)
-        : file_(file), buffer_(std::max(kPieceSize, start.size())) {
-        end_ = start.copy(buffer_.data(), start.size());
-    }
-
-    // The next line, valid until the next call; false at the end of the file.
-    bool Next(std::string_view& line) {
-        for (;;) {
-            if (const void* lineEnd =
-                    std::memchr(buffer_.data() + scanned_, '\n', end_ - scanned_)) {
-                const std::size_t at =
-                    static_cast<std::size_t>(static_cast<const char*>(lineEnd) - buffer_.data());
-                line = std::string_view(buffer_.data() + begin_, at - begin_);
-                begin_ = scanned_ = at + 1;
-                break;
-            }
-            scanned_ = end_;
-            if (!Fill()) {
-                // The last line may end without a line end.
-                if (begin_ == end_) return false;
-                line = std::string_view(buffer_.data() + begin_, end_ - begin_);
-                begin_ = scanned_ = end_;
-                break;
-            }
-        }
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        ++number_;
-        return true;
-    }
-
-    // The number of the line given last, counted from 1.
-    std::uint64_t Number() const { return number_; }
-
-private:
-    // Reads the next piece behind the unfinished line, which moves to the
-    // buffer's start; false at the end of the file.
-    bool Fill() {
-        if (atEnd_) return false;
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-        end_ -= begin_;
-        scanned_ -= begin_;
-        begin_ = 0;
-        if (end_ == buffer_.size()) {
-            if (buffer_.size() >= kMaxLineSize)
-                throw ETextModelError(
-                    number_ + 1, "line longer than " + std::to_string(kMaxLineSize) + " bytes");
-            buffer_.resize(2 * buffer_.size());
-        }
-        const std::size_t count = file_.ReadSome(
-            reinterpret_cast<unsigned char*>(buffer_.data() + end_), buffer_.size() - end_);
-        if (count == 0) atEnd_ = true;
-        end_ += count;
-        return count != 0;
-    }
-
-    InputFile& file_;
-    std::vector<char> buffer_;
-    std::size_t begin_ = 0, end_ = 0, scanned_ = 0;
-    bool atEnd_ = false;
-    std::uint64_t number_ = 0;
-};
 
 // One line's words, read in order; every failure names the line.
 class TextModelReader::Line {
@@ -401,7 +204,7 @@ private:
 
 TextModelReader::TextModelReader(InputFile& file, std::string_view start,
                                  const TriangleAnnouncement& announce)
-    : lines_(std::make_unique<Lines>(file, start)), announce_(announce) {
+    : lines_(std::make_unique<LineReader>(file, start, kMaxLineSize)), announce_(announce) {
     ReadHead();
 }
 

@@ -227,7 +227,8 @@ char* WriteShortestText(char* out, float value) {
     const int exponent = e + n - 1;
     *out++ = 'e';
     *out++ = exponent < 0 ? '-' : '+';
-    const std::uint16_t pair = kPairWords[exponent < 0 ? -exponent : exponent];
+    const std::uint16_t pair =
+        kPairWords[static_cast<std::size_t>(exponent < 0 ? -exponent : exponent)];
     out[0] = static_cast<char>(pair);
     out[1] = static_cast<char>(pair >> 8);
     return out + 2;

@@ -3,9 +3,12 @@
 #include <bit>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
+#include <string>
+#include <tuple>
 #include <vector>
 
-#include "detail/text_model_reader.h"
+#include "number_reading.h"
 #include "shortest_text.h"
 
 namespace {

@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "decimal_text.h"
+#include "detail/line_reader.h"
 #include "detail/material_name.h"
-#include "detail/text_model_reader.h"
 #include "errors.h"
 #include "file_names.h"
 #include "file_system.h"
+#include "number_reading.h"
 
 namespace {
 
-constexpr std::size_t kPieceSize = std::size_t{1} << 18;
 // Blender writes colours with six decimals.
 constexpr float kColorTolerance = 1e-6f;
 
@@ -58,25 +58,14 @@ std::string_view NextWord(std::string_view& text) {
     return word;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
-// "nan", "inf" and "-inf" in any letter case, as editors and the lossless
-// output write them.
+// The words of NonFiniteWord, also with "+" and as "infinity", as editors write them.
 std::optional<float> SpecialNumber(std::string_view word) {
-    if (!word.empty() && (word.front() == '-' || word.front() == '+')) {
-        const std::optional<float> rest = SpecialNumber(word.substr(1));
-        if (rest && word.front() == '-') return -*rest;
-        return rest;
-    }
-    if (EqualsIgnoringCase(word, "nan")) return std::numeric_limits<float>::quiet_NaN();
-    if (EqualsIgnoringCase(word, "inf") || EqualsIgnoringCase(word, "infinity"))
-        return std::numeric_limits<float>::infinity();
-    return std::nullopt;
+    if (word.starts_with('+')) word.remove_prefix(1);
+    if (const std::optional<float> value = NonFiniteWord(word)) return value;
+    const bool negative = word.starts_with('-');
+    if (!IsWordInAnyCase(word.substr(negative ? 1 : 0), "infinity")) return std::nullopt;
+    return negative ? -std::numeric_limits<float>::infinity()
+                    : std::numeric_limits<float>::infinity();
 }
 
 // True for an object name "NAME.uv2", perhaps with an editor's ".NNN" after it.
@@ -88,12 +77,12 @@ bool IsSecondUvObject(std::string_view name) {
     return name.ends_with(kSecondUvSuffix);
 }
 
-// The logical lines of a file: "\" before a line's end joins the next one;
+// The logical lines of a file: "\\" before a line's end joins the next one;
 // LF or CR LF end lines.
 class ObjLines {
 public:
     ObjLines(const std::string& path, std::string fileName)
-        : file_(path), fileName_(std::move(fileName)), buffer_(kPieceSize) {}
+        : file_(path), lines_(file_, {}, ObjReader::kMaxLineSize, std::move(fileName)) {}
 
     // The next line, valid until the next call; false at the end of the file.
     bool Next(std::string_view& line) {
@@ -101,26 +90,24 @@ public:
         bool continued = false;
         for (;;) {
             std::string_view piece;
-            if (!NextPhysical(piece)) {
+            if (!lines_.Next(piece)) {
                 if (!continued) return false;
                 break;
             }
-            if (!continued) first_ = number_;
-            if (!piece.empty() && piece.back() == '\\') {
-                piece.remove_suffix(1);
-                if (joined_.size() + piece.size() > ObjReader::kMaxLineSize) TooLong();
-                joined_ += piece;
-                joined_ += ' ';
-                continued = true;
-                continue;
-            }
-            if (!continued) {
+            if (!continued) first_ = lines_.Number();
+            const bool continues = !piece.empty() && piece.back() == '\\';
+            if (!continues && !continued) {
                 line = piece;
                 return true;
             }
-            if (joined_.size() + piece.size() > ObjReader::kMaxLineSize) TooLong();
+            if (continues) piece.remove_suffix(1);
+            if (joined_.size() + piece.size() > ObjReader::kMaxLineSize)
+                Fail(Joined(
+                    {"line longer than ", std::to_string(ObjReader::kMaxLineSize), " bytes"}));
             joined_ += piece;
-            break;
+            if (!continues) break;
+            joined_ += ' ';
+            continued = true;
         }
         line = joined_;
         return true;
@@ -129,66 +116,12 @@ public:
     // The number of the line given last (of its first part), from 1.
     std::uint64_t Number() const { return first_; }
 
-    [[noreturn]] void Fail(const std::string& what) const {
-        if (fileName_.empty()) throw ETextModelError(first_, what);
-        throw ETextModelError(fileName_, first_, what);
-    }
+    [[noreturn]] void Fail(const std::string& what) const { lines_.Fail(first_, what); }
 
 private:
-    [[noreturn]] void TooLong() const {
-        Fail(Joined({"line longer than ", std::to_string(ObjReader::kMaxLineSize), " bytes"}));
-    }
-
-    bool NextPhysical(std::string_view& line) {
-        for (;;) {
-            if (const void* end = std::memchr(buffer_.data() + scanned_, '\n', end_ - scanned_)) {
-                const auto at =
-                    static_cast<std::size_t>(static_cast<const char*>(end) - buffer_.data());
-                line = std::string_view(buffer_.data() + begin_, at - begin_);
-                begin_ = scanned_ = at + 1;
-                if (line.size() > ObjReader::kMaxLineSize + 1) {
-                    first_ = number_ + 1;
-                    TooLong();
-                }
-                break;
-            }
-            scanned_ = end_;
-            if (end_ - begin_ > ObjReader::kMaxLineSize) {
-                first_ = number_ + 1;
-                TooLong();
-            }
-            if (!Fill()) {
-                if (begin_ == end_) return false;
-                line = std::string_view(buffer_.data() + begin_, end_ - begin_);
-                begin_ = scanned_ = end_;
-                break;
-            }
-        }
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        ++number_;
-        return true;
-    }
-
-    bool Fill() {
-        if (atEnd_) return false;
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-        end_ -= begin_;
-        scanned_ -= begin_;
-        begin_ = 0;
-        if (end_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
-        const std::size_t count = file_.ReadSome(
-            reinterpret_cast<unsigned char*>(buffer_.data() + end_), buffer_.size() - end_);
-        if (count == 0) atEnd_ = true;
-        end_ += count;
-        return count != 0;
-    }
-
     InputFile file_;
-    std::string fileName_;  // empty for the file being converted
-    std::vector<char> buffer_;
-    std::size_t begin_ = 0, end_ = 0, scanned_ = 0;
-    bool atEnd_ = false;
-    std::uint64_t number_ = 0, first_ = 0;
+    LineReader lines_;
+    std::uint64_t first_ = 0;
     std::string joined_;
 };
 

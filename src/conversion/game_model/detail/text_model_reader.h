@@ -7,6 +7,8 @@
 #include "detail/model_source.h"
 #include "file_system.h"
 
+class LineReader;
+
 // Reads a text model (model_kind.h), versions 1 to 3, a piece of the file at a
 // time: memory follows the longest line, never the file or the announced
 // counts. Fills the binary model's record: positions from "c", normals from
@@ -31,7 +33,6 @@ public:
     bool ReadTriangle(TModTriangle& triangle) override;
 
 private:
-    class Lines;
     class Line;
 
     // The next line that is neither blank nor a comment; what names the
@@ -43,7 +44,7 @@ private:
     void SkipEmptyMeshes();
     void Announce(std::uint64_t triangles, const Line& line);
 
-    std::unique_ptr<Lines> lines_;
+    std::unique_ptr<LineReader> lines_;
     TriangleAnnouncement announce_;
     int version_ = 0;
     std::uint32_t trianglesLeftInMesh_ = 0;
@@ -51,10 +52,3 @@ private:
     std::uint64_t announced_ = 0;
     bool anyAnnounced_ = false;
 };
-
-// The single nearest to decimal text such as "1.29758", "-0", "4.76837e-08" or
-// "1e+06" (an optional "-", digits with at most one ".", an optional exponent),
-// ties to even, whatever the locale. Infinity of the text's sign when the
-// value is beyond a single's range; a quiet NaN, which no such text gives,
-// for any other text.
-float NearestSingle(std::string_view text);

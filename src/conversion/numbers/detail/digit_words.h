@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -38,7 +39,7 @@ inline constexpr std::uint64_t kZeroChars = 0x3030303030303030u;
 // "00" to "99" as such words.
 inline constexpr auto kPairWords = [] {
     std::array<std::uint16_t, 100> words{};
-    for (int i = 0; i < 100; ++i)
+    for (std::size_t i = 0; i < words.size(); ++i)
         words[i] = static_cast<std::uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
     return words;
 }();
