@@ -96,25 +96,20 @@ TEST(BatchHandOff, TheReceiversFailureComesBackToTheSender) {
 TEST(BatchHandOff, DestructionStopsAThreadThatWaits) {
     // A sender that nobody takes from waits for room; a receiver that nobody
     // sends to waits for a batch.
-    bool sendRefused = false;
+    bool senderEnded = false, receiverEnded = false;
     {
-        BatchHandOff<Numbers, kAhead> handOff;
-        ASSERT_TRUE(handOff.Start([&] {
-            while (handOff.Send()) {
+        BatchHandOff<Numbers, kAhead> sending, receiving;
+        ASSERT_TRUE(sending.Start([&] {
+            while (sending.Send()) {
             }
-            sendRefused = true;
+            senderEnded = true;
         }));
-    }
-    EXPECT_TRUE(sendRefused);
-
-    bool receiverEnded = false;
-    {
-        BatchHandOff<Numbers, kAhead> handOff;
-        ASSERT_TRUE(handOff.Start([&] {
-            while (handOff.Receive()) {
+        ASSERT_TRUE(receiving.Start([&] {
+            while (receiving.Receive()) {
             }
             receiverEnded = true;
         }));
     }
+    EXPECT_TRUE(senderEnded);
     EXPECT_TRUE(receiverEnded);
 }
