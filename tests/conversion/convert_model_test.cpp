@@ -31,6 +31,7 @@
 #include "model_image.h"
 #include "recording_progress.h"
 #include "reference_number_text.h"
+#include "text_model.h"
 
 namespace fs = std::filesystem;
 using testing::StrEq;
@@ -673,18 +674,35 @@ TEST_F(ConvertModelTest, ReadOnlyTargetOrFolderIsNotReplaced) {
 }
 
 TEST_F(ConvertModelTest, NoSecondThreadMeansTheWorkIsDoneOnTheCallersThread) {
+    fs::permissions(folder, fs::perms::all);
+    const auto convertWithoutThreads = [&](const std::string& source) {
+        return MessageInChild([&] {
+            BecomeUnprivileged();
+            const rlimit noMoreProcesses{0, 0};
+            ::setrlimit(RLIMIT_NPROC, &noMoreProcesses);
+            ConvertModel(source, obj, mtl, 0, 100, progress);
+        });
+    };
     const LargeModel large = MakeLargeModel(10000);  // batches enough for the vertex thread
     WriteFileBytes(model, large.image);
-    fs::permissions(folder, fs::perms::all);
-    EXPECT_EQ(MessageInChild([&] {
-                  BecomeUnprivileged();
-                  const rlimit noMoreProcesses{0, 0};
-                  ::setrlimit(RLIMIT_NPROC, &noMoreProcesses);
-                  Convert();
-              }),
-              "");
+    EXPECT_EQ(convertWithoutThreads(model), "");
     EXPECT_EQ(FirstDifference(ReadFileText(obj), large.obj), "");
     EXPECT_EQ(FirstDifference(ReadFileText(mtl), large.mtl), "");
+
+    // A text model, read ahead where a thread can be had, gives the bytes of
+    // the binary model of the same triangles.
+    std::vector<TriangleSpec> specs(3000);
+    for (std::size_t i = 0; i < specs.size(); i += 7) specs[i] = SecondTriangle();
+    WriteFileBytes(model, ModelImage(specs));
+    fs::remove(obj);
+    fs::remove(mtl);
+    ASSERT_EQ(convertWithoutThreads(model), "");
+    const std::string binaryObj = ReadFileText(obj), binaryMtl = ReadFileText(mtl);
+    const std::string textModel = (folder / "ant.txt").string();
+    WriteFileText(textModel, TextModel(2, specs));
+    EXPECT_EQ(convertWithoutThreads(textModel), "");
+    EXPECT_EQ(FirstDifference(ReadFileText(obj), binaryObj), "");
+    EXPECT_EQ(FirstDifference(ReadFileText(mtl), binaryMtl), "");
 }
 
 TEST_F(ConvertModelTest, WriteFailureWhileConvertingIsHeldForTheSave) {

@@ -196,6 +196,38 @@ TEST_F(ConvertTextModelTest, BrokenTextModelWritesNothing) {
     EXPECT_THAT(FolderEntries(), ElementsAre("ant.txt"));
 }
 
+TEST_F(ConvertTextModelTest, AConversionStoppedWhileTheReaderIsAheadStopsWhereItFailed) {
+    // Batches of 512 triangles are read ahead: a broken triangle in the third
+    // fails the model after the triangles before it, and a failure of the
+    // progress stops the reader wherever it is.
+    std::string text = TextModel(2, std::vector<TriangleSpec>(4000));
+    std::size_t broken = 0;
+    for (int i = 0; i <= 1500; ++i) broken = text.find("var_tex2 N", broken + 1);
+    text.replace(broken, 10, "var_tex2 X");
+    const auto line = std::count(text.begin(), text.begin() + broken, '\n') + 1;
+    WriteFileText(folder / "ant.txt", text);
+    EXPECT_THAT(
+        [&] { Convert(folder / "ant.txt"); },
+        ThrowsMessage<ETextModelError>(StrEq(
+            Cat({"Line ", std::to_string(line), ": \"Y\" or \"N\" expected after \"var_tex2\""}))));
+    EXPECT_EQ(progress.steps, 1500);
+    EXPECT_THAT(FolderEntries(), ElementsAre("ant.txt"));
+
+    WriteFileText(folder / "ant.txt", TextModel(2, std::vector<TriangleSpec>(4000)));
+    EXPECT_THAT(
+        [&] {
+            progress = {};
+            progress.onMessages = [&] {
+                if (progress.messageChances == 100) throw std::runtime_error("stopped");
+            };
+            ConvertModel((folder / "ant.txt").string(), obj.string(), mtl.string(), 0, 100,
+                         progress);
+        },
+        ThrowsMessage<std::runtime_error>(StrEq("stopped")));
+    EXPECT_EQ(progress.steps, 100);
+    EXPECT_THAT(FolderEntries(), ElementsAre("ant.txt"));
+}
+
 TEST_F(ConvertTextModelTest, TextureNamingWritesTheTextureLines) {
     // Names every texture by a fixed rule and drops the line of "none".
     struct Naming : TextureNaming {

@@ -1,14 +1,10 @@
 #include "detail/model_source.h"
 
-#include <condition_variable>
-#include <deque>
 #include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "detail/batch_hand_off.h"
 #include "detail/model_reader.h"
 #include "detail/text_model_reader.h"
 #include "model_kind.h"
@@ -47,26 +43,12 @@ public:
         : announce_(announce),
           // The head is read here: its announcements come before any triangle.
           reader_(file, start, [this](std::uint32_t triangles) { Announced(triangles); }) {
-        // A process limit or a lack of memory can refuse a thread; the caller's
-        // thread then reads the model itself.
-        try {
-            thread_ = std::thread([this] { Produce(); });
-        } catch (const std::system_error&) {
-        }
-    }
-
-    ~ReadAheadTextSource() override {
-        if (!thread_.joinable()) return;
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
+        // Without a thread the caller's thread reads the model itself.
+        handOff_.Start([this] { ReadAhead(); });
     }
 
     bool ReadTriangle(TModTriangle& triangle) override {
-        if (!thread_.joinable()) return reader_.ReadTriangle(triangle);
+        if (!handOff_.Started()) return reader_.ReadTriangle(triangle);
         for (;;) {
             if (current_) {
                 AnnounceUpTo(next_);
@@ -74,17 +56,13 @@ public:
                     std::swap(triangle, current_->triangles[next_++]);
                     return true;
                 }
-                if (current_->error) std::rethrow_exception(current_->error);
-                if (current_->last) return false;
-                Recycle();
             }
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !ready_.empty(); });
-            current_ = std::move(ready_.front());
-            ready_.pop_front();
+            // Rethrows the reader's failure once the triangles before it are taken.
+            Batch* batch = handOff_.Receive();
+            if (!batch) return false;
+            current_ = batch;
             next_ = 0;
             announced_ = 0;
-            changed_.notify_all();
         }
     }
 
@@ -93,12 +71,10 @@ private:
     static constexpr std::size_t kBatchesAhead = 4;
 
     struct Batch {
-        std::vector<TModTriangle> triangles = std::vector<TModTriangle>(kBatchSize);
+        std::vector<TModTriangle> triangles;  // kBatchSize once used
         std::size_t count = 0;
         // Made while reading the triangle at the index, after the one before.
         std::vector<std::pair<std::size_t, std::uint32_t>> announcements;
-        std::exception_ptr error;
-        bool last = false;
     };
 
     // On the reading thread once it runs, the head's on the caller's.
@@ -116,43 +92,27 @@ private:
             announce_(announcements[announced_].second);
     }
 
-    void Recycle() {
-        current_->count = 0;
-        current_->announcements.clear();
-        std::lock_guard lock(mutex_);
-        spare_.push_back(std::move(current_));
-    }
-
-    void Produce() {
+    // The reading thread's: batches until the model ends or fails, the
+    // failure after the batch of the triangles read before it.
+    void ReadAhead() {
         for (bool last = false; !last;) {
-            std::unique_ptr<Batch> batch;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this] { return stopping_ || ready_.size() < kBatchesAhead; });
-                if (stopping_) return;
-                if (!spare_.empty()) {
-                    batch = std::move(spare_.back());
-                    spare_.pop_back();
-                }
-            }
-            if (!batch) batch = std::make_unique<Batch>();
-            filling_ = batch.get();
+            Batch& batch = handOff_.Filling();
+            batch.triangles.resize(kBatchSize);
+            batch.count = 0;
+            batch.announcements.clear();
+            filling_ = &batch;
+            std::exception_ptr error;
             try {
-                while (batch->count < kBatchSize &&
-                       reader_.ReadTriangle(batch->triangles[batch->count]))
-                    ++batch->count;
-                batch->last = batch->count < kBatchSize;
+                while (batch.count < kBatchSize &&
+                       reader_.ReadTriangle(batch.triangles[batch.count]))
+                    ++batch.count;
             } catch (...) {
-                batch->error = std::current_exception();
-                batch->last = true;
+                error = std::current_exception();
             }
             filling_ = nullptr;
-            last = batch->last;
-            {
-                std::lock_guard lock(mutex_);
-                ready_.push_back(std::move(batch));
-            }
-            changed_.notify_all();
+            last = batch.count < kBatchSize;
+            if (!handOff_.Send()) return;
+            if (error) return handOff_.Close(error);
         }
     }
 
@@ -162,14 +122,10 @@ private:
     TextModelReader reader_;
 
     // The caller's.
-    std::unique_ptr<Batch> current_;
+    Batch* current_ = nullptr;
     std::size_t next_ = 0, announced_ = 0;
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::unique_ptr<Batch>> ready_, spare_;
-    bool stopping_ = false;
-    std::thread thread_;
+    BatchHandOff<Batch, kBatchesAhead> handOff_;  // last: its thread reads through the above
 };
 
 }  // namespace
