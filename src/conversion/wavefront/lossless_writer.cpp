@@ -41,15 +41,6 @@ constexpr std::size_t kFaceLinesRoom =
     6 * kLineRoom + 6 * kTextureLineRoom + kMaterialUseRoom + kFaceRoom;
 static_assert(kFaceLinesRoom <= TextBuffer::kMaxReserve);
 
-// The shortest decimal text that reads back as value; non-numbers as the
-// window's output writes them. value has been through TextBits: no
-// signalling NaN is left.
-char* WriteShortest(char* out, float value) {
-    if (std::isfinite(value)) return WriteShortestText(out, value);
-    if (std::isnan(value)) return WriteText(out, "NAN");
-    return WriteText(out, value < 0 ? "-INF" : "INF");
-}
-
 // Bits that decide a number's text: every quiet NaN writes the same. Throws
 // EInvalidOp for a signalling NaN, as the window's output does.
 std::uint32_t TextBits(float value) {

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "detail/line_writing.h"
 #include "number_reading.h"
 #include "shortest_text.h"
 
@@ -24,14 +25,8 @@ bool SameColor(const TModColor& a, const TModColor& b) {
 }
 
 void AppendNumber(std::string& text, float value) {
-    if (std::isnan(value)) {
-        text += "NAN";
-    } else if (std::isinf(value)) {
-        text += value < 0 ? "-INF" : "INF";
-    } else {
-        char digits[kShortestTextRoom];
-        text.append(digits, WriteShortestText(digits, value));
-    }
+    char digits[kShortestTextRoom];
+    text.append(digits, WriteShortest(digits, value));
 }
 
 void AppendField(std::string& name, std::string_view word, std::initializer_list<float> values) {

@@ -161,6 +161,17 @@ struct Vec3 {
     float x = 0, y = 0, z = 0;
 };
 
+// The three numbers after keyword; fails the line for fewer or other words.
+Vec3 Numbers(const ObjLines& lines, std::string_view rest, std::string_view keyword) {
+    float values[3];
+    for (float& value : values) {
+        const std::string_view word = NextWord(rest);
+        if (word.empty()) lines.Fail(Joined({"number expected after \"", keyword, "\""}));
+        value = Number(lines, word, keyword);
+    }
+    return {values[0], values[1], values[2]};
+}
+
 struct MtlMaterial {
     std::optional<Vec3> kd, ka, ks;
     std::string texture;  // the file-name part of map_Kd
@@ -271,17 +282,10 @@ struct ObjReader::State {
             }
             if (current == nullptr) continue;
             if (keyword == "Kd" || keyword == "Ka" || keyword == "Ks") {
-                float values[3];
-                for (float& value : values) {
-                    const std::string_view word = NextWord(rest);
-                    if (word.empty())
-                        lines->Fail(Joined({"number expected after \"", keyword, "\""}));
-                    value = Number(*lines, word, keyword);
-                }
                 std::optional<Vec3>& target = keyword == "Kd"   ? current->kd
                                               : keyword == "Ka" ? current->ka
                                                                 : current->ks;
-                target = Vec3{values[0], values[1], values[2]};
+                target = Numbers(*lines, rest, keyword);
             } else if (keyword == "map_Kd") {
                 current->texture = std::string(TextureFile(rest));
             }
@@ -388,16 +392,6 @@ struct ObjReader::State {
             }
         }
         return false;
-    }
-
-    Vec3 Numbers(const ObjLines& lines, std::string_view rest, std::string_view keyword) {
-        float values[3];
-        for (float& value : values) {
-            const std::string_view word = NextWord(rest);
-            if (word.empty()) lines.Fail(Joined({"number expected after \"", keyword, "\""}));
-            value = Number(lines, word, keyword);
-        }
-        return {values[0], values[1], values[2]};
     }
 
     void ReadCorners(Cursor& cursor, std::string_view rest) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "number_text.h"
+#include "shortest_text.h"
 
 // The first line of every OBJ and MTL file, whatever their style.
 inline constexpr std::string_view kObjHeader = "# .obj file created by velmora by Quillex";
@@ -43,6 +45,14 @@ inline char* WriteKeyword(char* out, std::string_view keyword) {
 inline char* WriteText(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
+}
+
+// The shortest decimal text that reads back as value (shortest_text.h), at
+// most kShortestTextRoom chars; non-numbers as the window's output writes them.
+inline char* WriteShortest(char* out, float value) {
+    if (std::isfinite(value)) return WriteShortestText(out, value);
+    if (std::isnan(value)) return WriteText(out, "NAN");
+    return WriteText(out, value < 0 ? "-INF" : "INF");
 }
 
 // The decimal text of a count that only grows, kept as digits, so that each
