@@ -144,19 +144,12 @@ std::unique_ptr<InputFile> TextureLibrary::Open(const fs::path& image) const {
 
 bool TextureLibrary::HasAlpha(const fs::path& image) const {
     std::vector<unsigned char> head(kImageHeadSize);
-    std::size_t filled = 0;
     try {
-        const std::unique_ptr<InputFile> source = Open(image);
-        while (filled < head.size()) {
-            const std::size_t count = source->ReadSome(head.data() + filled, head.size() - filled);
-            if (count == 0) break;
-            filled += count;
-        }
+        head.resize(Open(image)->ReadUpTo(head.data(), head.size()));
     } catch (const std::exception&) {
         // The copy reports what keeps the image from being read.
         return false;
     }
-    head.resize(filled);
     return ImageHasAlpha(head, Utf8Path(image.extension()));
 }
 

@@ -21,7 +21,7 @@ std::string ReadAll(const fs::path& file, const std::string& text, std::string_v
     WriteFileText(file, text);
     InputFile input(file.string());
     std::string skipped(start.size(), '\0');
-    input.ReadSome(reinterpret_cast<unsigned char*>(skipped.data()), skipped.size());
+    input.ReadUpTo(reinterpret_cast<unsigned char*>(skipped.data()), skipped.size());
     LineReader lines(input, start, kMax, "a.mtl");
     std::string read;
     try {

@@ -24,6 +24,17 @@ public:
 
     // Up to size bytes; 0 only at the end of the file. Throws EInOutError.
     std::size_t ReadSome(unsigned char* buffer, std::size_t size);
+    // size bytes, fewer only at the end of the file; returns how many.
+    // Throws EInOutError.
+    std::size_t ReadUpTo(unsigned char* buffer, std::size_t size) {
+        std::size_t filled = 0;
+        while (filled < size) {
+            const std::size_t count = ReadSome(buffer + filled, size - filled);
+            if (count == 0) break;
+            filled += count;
+        }
+        return filled;
+    }
 
     // True when path names this file, through any spelling or link.
     bool IsSameFileAs(const std::string& path) const;

@@ -132,14 +132,7 @@ private:
 
 std::string ReadModelProbe(InputFile& file) {
     std::string probe(kModelKindProbeSize, '\0');
-    std::size_t size = 0;
-    while (size < probe.size()) {
-        const std::size_t count = file.ReadSome(
-            reinterpret_cast<unsigned char*>(probe.data() + size), probe.size() - size);
-        if (count == 0) break;
-        size += count;
-    }
-    probe.resize(size);
+    probe.resize(file.ReadUpTo(reinterpret_cast<unsigned char*>(probe.data()), probe.size()));
     return probe;
 }
 
