@@ -192,8 +192,12 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
             if (IsObjFile(model)) {
                 const ModelOutput output = ModelOutputOf(model, options);
                 claimOutput(output.path, model);
-                const std::uint32_t converted = ConvertObjToModel(
-                    model, output.path, output.format, options.modelTextureExtension, progress);
+                std::vector<std::string> warnings;
+                const std::uint32_t converted =
+                    ConvertObjToModel(model, output.path, output.format,
+                                      options.modelTextureExtension, progress, warnings);
+                if (converted > 0 && !options.quiet)
+                    for (const std::string& warning : warnings) report(model, warning);
                 countOutcome(model, converted, kNoFaces);
                 continue;
             }

@@ -207,6 +207,13 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
 std::uint32_t ConvertObjToModel(const std::string& objPath, const std::string& modelPath,
                                 ModelFormat format, const std::string& textureExtension,
                                 ConversionProgress& progress) {
+    std::vector<std::string> warnings;
+    return ConvertObjToModel(objPath, modelPath, format, textureExtension, progress, warnings);
+}
+
+std::uint32_t ConvertObjToModel(const std::string& objPath, const std::string& modelPath,
+                                ModelFormat format, const std::string& textureExtension,
+                                ConversionProgress& progress, std::vector<std::string>& warnings) {
     InputFile obj(objPath);
     ObjReader reader(objPath, textureExtension);
     const std::uint32_t count = reader.TriangleCount();
@@ -214,6 +221,8 @@ std::uint32_t ConvertObjToModel(const std::string& objPath, const std::string& m
     if (count == 0) return 0;
     ModelOutput output(
         MakeModelWriter(format, modelPath, obj, progress, count, reader.HasUnusualRange()));
-    return ConvertTriangles(
+    const std::uint32_t converted = ConvertTriangles(
         reader, [](const TModTriangle&) { return true; }, output, progress);
+    warnings.insert(warnings.end(), reader.Warnings().begin(), reader.Warnings().end());
+    return converted;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "conversion_progress.h"
 #include "texture_naming.h"
@@ -44,3 +45,9 @@ enum class ModelFormat { Text, Binary };
 std::uint32_t ConvertObjToModel(const std::string& objPath, const std::string& modelPath,
                                 ModelFormat format, const std::string& textureExtension,
                                 ConversionProgress& progress);
+
+// The same; warnings gets a line for each thing the model was made without
+// that the OBJ seemed to ask for (no failure: the model is written).
+std::uint32_t ConvertObjToModel(const std::string& objPath, const std::string& modelPath,
+                                ModelFormat format, const std::string& textureExtension,
+                                ConversionProgress& progress, std::vector<std::string>& warnings);

@@ -220,6 +220,7 @@ struct ObjReader::State {
     std::uint64_t triangles = 0;
     bool unusualRange = false;
     bool hasSecondUv = false;
+    std::vector<std::string> warnings;
 
     // A cursor through the OBJ file with its own counts of v, vt, vn lines,
     // which give negative indices their meaning. The cursor furthest ahead
@@ -571,6 +572,8 @@ std::uint32_t ObjReader::TriangleCount() const {
 }
 
 bool ObjReader::HasUnusualRange() const { return state_->unusualRange; }
+
+const std::vector<std::string>& ObjReader::Warnings() const { return state_->warnings; }
 
 bool ObjReader::ReadTriangle(TModTriangle& triangle) {
     State& s = *state_;

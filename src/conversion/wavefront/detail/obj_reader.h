@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "detail/model_source.h"
 
@@ -40,6 +41,10 @@ public:
 
     // Throws as the constructor does.
     bool ReadTriangle(TModTriangle& triangle) override;
+
+    // Lines for the user about what the model was made without, complete
+    // once ReadTriangle has returned false.
+    const std::vector<std::string>& Warnings() const;
 
 private:
     struct State;
