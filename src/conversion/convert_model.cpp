@@ -215,7 +215,7 @@ std::uint32_t ConvertObjToModel(const std::string& objPath, const std::string& m
                                 ModelFormat format, const std::string& textureExtension,
                                 ConversionProgress& progress, std::vector<std::string>& warnings) {
     InputFile obj(objPath);
-    ObjReader reader(objPath, textureExtension);
+    ObjReader reader(obj, objPath, textureExtension);
     const std::uint32_t count = reader.TriangleCount();
     progress.SetMaximum(ProgressMaximum(count));
     if (count == 0) return 0;

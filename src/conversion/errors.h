@@ -46,6 +46,13 @@ public:
     ETextModelError(const std::string& fileName, std::uint64_t lineNumber, const std::string& what);
 };
 
+// A file read in two passes was not the same in both: the conversion would
+// write a count that its triangles do not match.
+class EFileChangedError : public std::runtime_error {
+public:
+    EFileChangedError() : std::runtime_error("The OBJ file changed while it was read.") {}
+};
+
 // An output file could not be created: "Cannot create file \"PATH\". REASON".
 class EFCreateError : public std::runtime_error {
 public:

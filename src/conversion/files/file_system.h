@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "errors.h"
 
@@ -36,8 +37,14 @@ public:
         return filled;
     }
 
+    // Back to the file's first byte, for another pass over the same file
+    // whatever has been done to its names since. Throws EInOutError.
+    void Rewind();
+
     // True when path names this file, through any spelling or link.
     bool IsSameFileAs(const std::string& path) const;
+    // The volume and file number (IdentifyFile): the same for every name of one file.
+    std::pair<std::uint64_t, std::uint64_t> Identity() const { return {volume_, fileId_}; }
 
 private:
     std::intptr_t handle_;

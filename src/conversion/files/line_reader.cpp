@@ -69,5 +69,6 @@ bool LineReader::Fill() {
         reinterpret_cast<unsigned char*>(buffer_.data() + end_), buffer_.size() - end_);
     if (count == 0) atEnd_ = true;
     end_ += count;
+    bytesRead_ += count;
     return count != 0;
 }

@@ -8,7 +8,9 @@
 #include <deque>
 #include <initializer_list>
 #include <limits>
+#include <numeric>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -68,7 +70,8 @@ std::optional<float> SpecialNumber(std::string_view word) {
                     : std::numeric_limits<float>::infinity();
 }
 
-// True for an object name "NAME.uv2", perhaps with an editor's ".NNN" after it.
+// True for an object or group name "NAME.uv2", perhaps with an editor's
+// ".NNN" after it.
 bool IsSecondUvObject(std::string_view name) {
     name = Trimmed(name);
     if (name.size() > 4 && name[name.size() - 4] == '.' &&
@@ -81,8 +84,9 @@ bool IsSecondUvObject(std::string_view name) {
 // LF or CR LF end lines.
 class ObjLines {
 public:
-    ObjLines(const std::string& path, std::string fileName)
-        : file_(path), lines_(file_, {}, ObjReader::kMaxLineSize, std::move(fileName)) {}
+    // Reads file from where it stands.
+    ObjLines(InputFile& file, std::string fileName)
+        : lines_(file, {}, ObjReader::kMaxLineSize, std::move(fileName)) {}
 
     // The next line, valid until the next call; false at the end of the file.
     bool Next(std::string_view& line) {
@@ -118,8 +122,9 @@ public:
 
     [[noreturn]] void Fail(const std::string& what) const { lines_.Fail(first_, what); }
 
+    std::uint64_t BytesRead() const { return lines_.BytesRead(); }
+
 private:
-    InputFile file_;
     LineReader lines_;
     std::uint64_t first_ = 0;
     std::string joined_;
@@ -209,31 +214,334 @@ struct Corner {
     std::int64_t v = -1, vt = -1, vn = -1;
 };
 
+// What cutting one polygon may cost, in point tests: a share per corner and
+// an allowance that covers every polygon of up to 64 corners, whatever its shape.
+constexpr std::size_t kCutTestsPerCorner = 32;
+constexpr std::size_t kCutTestAllowance = 16384;
+
+// Newell's normal of a polygon: its area's direction, for any polygon.
+Vec3 PolygonNormal(const std::vector<Vec3>& points) {
+    double n[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Vec3& a = points[i];
+        const Vec3& b = points[(i + 1) % points.size()];
+        n[0] += (double(a.y) - b.y) * (double(a.z) + b.z);
+        n[1] += (double(a.z) - b.z) * (double(a.x) + b.x);
+        n[2] += (double(a.x) - b.x) * (double(a.y) + b.y);
+    }
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > 0) || !std::isfinite(length)) return {0, 0, 1};
+    return {float(n[0] / length), float(n[1] / length), float(n[2] / length)};
+}
+
+// The polygon's triangles as corner numbers, by clipping ears of its
+// projection on the plane that its normal is most across; every triangle
+// turns the polygon's way, so none folds over. Only corners that are not
+// strictly convex can lie in an ear, so only they are tested, and a clipped
+// ear changes the status of its two neighbours alone. What no ear takes (a
+// polygon that crosses itself or has no area), or all that is left once the
+// cut has spent its tests, becomes a fan from one remaining corner: it may
+// fold, but its triangles are the polygon's own corners and the cost stays
+// in proportion to the corners.
+std::vector<std::array<std::size_t, 3>> Triangulate(const std::vector<Vec3>& points,
+                                                    const Vec3& normal) {
+    const std::size_t n = points.size();
+    if (n == 3) return {{0, 1, 2}};
+    const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
+    // Coordinates of the projection, turned so that the polygon runs anticlockwise.
+    std::vector<std::array<double, 2>> p(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec3& q = points[i];
+        if (az >= ax && az >= ay)
+            p[i] = {q.x, normal.z >= 0 ? q.y : -double(q.y)};
+        else if (ax >= ay)
+            p[i] = {q.y, normal.x >= 0 ? q.z : -double(q.z)};
+        else
+            p[i] = {q.z, normal.y >= 0 ? q.x : -double(q.x)};
+    }
+    const auto cross = [&](std::size_t a, std::size_t b, std::size_t c) {
+        return (p[b][0] - p[a][0]) * (p[c][1] - p[a][1]) -
+               (p[b][1] - p[a][1]) * (p[c][0] - p[a][0]);
+    };
+    // The ring of corners left.
+    std::vector<std::size_t> before(n), after(n);
+    for (std::size_t i = 0; i < n; ++i) before[i] = (i + n - 1) % n, after[i] = (i + 1) % n;
+    std::size_t budget = kCutTestsPerCorner * n + kCutTestAllowance;
+    // The corners not strictly convex, among stale entries of corners that
+    // have turned convex since (a polygon crossing itself may list one twice).
+    std::vector<char> notConvex(n, 0), ear(n, 0);
+    std::vector<std::size_t> concave;
+    std::size_t stale = 0;
+    const auto classify = [&](std::size_t i) {
+        const bool now = cross(before[i], i, after[i]) <= 0;
+        if (now && !notConvex[i]) concave.push_back(i);
+        if (!now && notConvex[i]) ++stale;
+        notConvex[i] = now;
+    };
+    // False also once the tests are spent.
+    const auto isEar = [&](std::size_t b) {
+        if (budget == 0 || notConvex[b]) return false;
+        --budget;
+        const std::size_t a = before[b], c = after[b];
+        for (const std::size_t other : concave) {
+            if (budget == 0) return false;
+            --budget;
+            if (!notConvex[other] || other == a || other == c) continue;
+            if (p[other] == p[a] || p[other] == p[b] || p[other] == p[c]) continue;
+            if (cross(a, b, other) >= 0 && cross(b, c, other) >= 0 && cross(c, a, other) >= 0)
+                return false;
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i < n; ++i) classify(i);
+    for (std::size_t i = 0; i < n; ++i) ear[i] = isEar(i);
+    std::vector<std::array<std::size_t, 3>> triangles;
+    triangles.reserve(n - 2);
+    std::size_t left = n, at = 0, passed = 0;
+    while (left > 3 && budget > 0 && passed < left) {
+        if (!ear[at]) {
+            at = after[at];
+            ++passed;
+            --budget;
+            continue;
+        }
+        const std::size_t a = before[at], c = after[at];
+        triangles.push_back({a, at, c});
+        after[a] = c, before[c] = a;
+        --left;
+        passed = 0;
+        classify(a);
+        classify(c);
+        if (2 * stale > concave.size()) {
+            std::erase_if(concave, [&](std::size_t i) { return !notConvex[i]; });
+            stale = 0;
+        }
+        ear[a] = isEar(a);
+        ear[c] = isEar(c);
+        at = c;
+    }
+    for (std::size_t x = after[at]; after[x] != at; x = after[x])
+        triangles.push_back({at, x, after[x]});
+    return triangles;
+}
+
+// A position's bits, -0 as 0: equal positions have equal keys.
+using PositionKey = std::array<std::uint32_t, 3>;
+
+PositionKey KeyOf(const Vec3& position) {
+    const auto bits = [](float value) {
+        return std::bit_cast<std::uint32_t>(value == 0 ? 0.0f : value);
+    };
+    return {bits(position.x), bits(position.y), bits(position.z)};
+}
+
+// Where the least rotation of keys starts (compared word by word), so that a
+// face written from another of its corners is still found.
+std::size_t LeastRotation(const std::vector<PositionKey>& keys) {
+    const std::size_t n = keys.size();
+    std::size_t i = 0, j = 1, k = 0;
+    while (i < n && j < n && k < n) {
+        const PositionKey& a = keys[(i + k) % n];
+        const PositionKey& b = keys[(j + k) % n];
+        if (a == b) {
+            ++k;
+            continue;
+        }
+        if (a > b)
+            i += k + 1;
+        else
+            j += k + 1;
+        if (i == j) ++j;
+        k = 0;
+    }
+    return std::min(i, j);
+}
+
+std::uint64_t HashOf(const std::vector<PositionKey>& keys, std::size_t first) {
+    std::uint64_t hash = keys.size();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        for (const std::uint32_t word : keys[(first + i) % keys.size()]) {
+            hash = (hash + word) * 0x9e3779b97f4a7c15u;
+            hash ^= hash >> 31;
+        }
+    return hash;
+}
+
+// The faces of the "NAME.uv2" objects. A model face takes the one with its
+// corners' positions, and failing that the one in its own place in the list
+// if that has its shape elsewhere (a part moved); none takes another's.
+class SecondUvFaces {
+public:
+    bool Empty() const { return hashes_.empty(); }
+
+    // A face; its corners' positions among positions.
+    void Add(const std::vector<Corner>& corners, const std::vector<Vec3>& positions) {
+        keys_.clear();
+        for (const Corner& corner : corners) {
+            corners_.push_back({corner.v, corner.vt});
+            keys_.push_back(KeyOf(positions[static_cast<std::size_t>(corner.v)]));
+        }
+        starts_.push_back(corners_.size());
+        const std::size_t first = LeastRotation(keys_);
+        firsts_.push_back(static_cast<std::uint16_t>(first));
+        hashes_.push_back(HashOf(keys_, first));
+    }
+
+    // After the last Add.
+    void Index() {
+        order_.resize(hashes_.size());
+        std::iota(order_.begin(), order_.end(), std::size_t{0});
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](std::size_t a, std::size_t b) { return hashes_[a] < hashes_[b]; });
+        free_.resize(order_.size() + 1);
+        std::iota(free_.begin(), free_.end(), std::size_t{0});
+        used_.assign(order_.size(), false);
+    }
+
+    // The "vt" indices (-1 for none) that the face with points as corners
+    // takes, one per corner; false when no face fits.
+    bool Match(const std::vector<Vec3>& points, const std::vector<Vec3>& positions,
+               std::vector<std::int64_t>& vt) {
+        const std::size_t n = points.size();
+        keys_.clear();
+        for (const Vec3& point : points) keys_.push_back(KeyOf(point));
+        const std::size_t first = LeastRotation(keys_);
+        const auto [runBegin, runEnd] = Run(HashOf(keys_, first));
+        // The first unused one at or after the cursor, else the first unused one.
+        const std::size_t fromCursor = static_cast<std::size_t>(
+            std::lower_bound(order_.begin() + static_cast<std::ptrdiff_t>(runBegin),
+                             order_.begin() + static_cast<std::ptrdiff_t>(runEnd), cursor_) -
+            order_.begin());
+        for (const std::size_t from : {fromCursor, runBegin})
+            for (std::size_t at = Free(from); at < runEnd; at = Free(at + 1)) {
+                const std::size_t face = order_[at];
+                if (Count(face) != n || !SamePositions(face, first, positions)) continue;
+                Take(at, face);
+                vt.resize(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    vt[(first + i) % n] = corners_[starts_[face] + (firsts_[face] + i) % n][1];
+                return true;
+            }
+        const std::size_t face = cursor_;
+        if (face >= used_.size() || used_[face] || Count(face) != n ||
+            !SameShape(face, points, positions))
+            return false;
+        const auto [begin, end] = Run(hashes_[face]);
+        Take(static_cast<std::size_t>(
+                 std::lower_bound(order_.begin() + static_cast<std::ptrdiff_t>(begin),
+                                  order_.begin() + static_cast<std::ptrdiff_t>(end), face) -
+                 order_.begin()),
+             face);
+        vt.resize(n);
+        for (std::size_t i = 0; i < n; ++i) vt[i] = corners_[starts_[face] + i][1];
+        return true;
+    }
+
+private:
+    std::size_t Count(std::size_t face) const { return starts_[face + 1] - starts_[face]; }
+
+    const Vec3& Position(std::size_t face, std::size_t corner,
+                         const std::vector<Vec3>& positions) const {
+        return positions[static_cast<std::size_t>(corners_[starts_[face] + corner][0])];
+    }
+
+    bool SamePositions(std::size_t face, std::size_t first,
+                       const std::vector<Vec3>& positions) const {
+        const std::size_t n = keys_.size();
+        for (std::size_t i = 0; i < n; ++i)
+            if (keys_[(first + i) % n] != KeyOf(Position(face, (firsts_[face] + i) % n, positions)))
+                return false;
+        return true;
+    }
+
+    // The same corners, in the same order, all moved by one step (within
+    // what an editor's six decimals change).
+    bool SameShape(std::size_t face, const std::vector<Vec3>& points,
+                   const std::vector<Vec3>& positions) const {
+        const auto offset = [&](std::size_t i) {
+            const Vec3& a = points[i];
+            const Vec3& b = Position(face, i, positions);
+            return std::array<double, 3>{double(a.x) - b.x, double(a.y) - b.y, double(a.z) - b.z};
+        };
+        const std::array<double, 3> step = offset(0);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const std::array<double, 3> d = offset(i);
+            const Vec3& a = points[i];
+            const Vec3& b = Position(face, i, positions);
+            const double scale = std::max({1.0, double(std::fabs(a.x)), double(std::fabs(a.y)),
+                                           double(std::fabs(a.z)), double(std::fabs(b.x)),
+                                           double(std::fabs(b.y)), double(std::fabs(b.z))});
+            for (std::size_t axis = 0; axis < 3; ++axis)
+                if (!(std::fabs(d[axis] - step[axis]) <= 1e-5 * scale)) return false;
+        }
+        return true;
+    }
+
+    // The places in order_ of the faces whose positions have hash.
+    std::pair<std::size_t, std::size_t> Run(std::uint64_t hash) const {
+        const auto begin = std::partition_point(
+            order_.begin(), order_.end(), [&](std::size_t face) { return hashes_[face] < hash; });
+        const auto end = std::partition_point(
+            begin, order_.end(), [&](std::size_t face) { return hashes_[face] == hash; });
+        return {static_cast<std::size_t>(begin - order_.begin()),
+                static_cast<std::size_t>(end - order_.begin())};
+    }
+
+    // The first place at or after at in order_ whose face is still unused.
+    std::size_t Free(std::size_t at) {
+        while (free_[at] != at) {
+            free_[at] = free_[free_[at]];
+            at = free_[at];
+        }
+        return at;
+    }
+
+    void Take(std::size_t at, std::size_t face) {
+        free_[at] = at + 1;
+        used_[face] = true;
+        cursor_ = face + 1;
+    }
+
+    std::vector<std::array<std::int64_t, 2>> corners_;  // "v" and "vt" indices
+    std::vector<std::size_t> starts_{0};                // each face's first corner, and the end
+    std::vector<std::uint16_t> firsts_;                 // where LeastRotation starts
+    std::vector<std::uint64_t> hashes_;
+    std::vector<std::size_t> order_;  // the faces by hash, each hash's in file order
+    std::vector<std::size_t> free_;
+    std::vector<bool> used_;
+    std::size_t cursor_ = 0;  // the face after the one taken last
+    std::vector<PositionKey> keys_;
+};
+
 }  // namespace
 
 struct ObjReader::State {
-    std::string objPath, folder, textureExtension;
+    explicit State(InputFile& file) : obj(file) {}
+
+    InputFile& obj;
+    std::string folder, textureExtension;
     std::unordered_map<std::string, MtlMaterial> mtl;
     std::unordered_map<std::string, Material> materials;  // by usemtl name, as resolved
+    std::set<std::pair<std::uint64_t, std::uint64_t>> librariesRead;  // by Identity
     std::vector<Vec3> positions, normals;
     std::vector<std::array<float, 2>> textureCoordinates;  // U, V
-    std::uint64_t triangles = 0;
+    std::uint64_t triangles = 0;                           // announced
+    std::uint64_t made = 0;                                // handed to ready so far
+    std::uint64_t firstPassBytes = 0;
     bool unusualRange = false;
-    bool hasSecondUv = false;
+    SecondUvFaces secondUv;
+    std::uint64_t withoutSecondUv = 0;  // model faces that no "NAME.uv2" face fits
     std::vector<std::string> warnings;
 
-    // A cursor through the OBJ file with its own counts of v, vt, vn lines,
-    // which give negative indices their meaning. The cursor furthest ahead
-    // fills the shared tables.
-    struct Cursor {
+    // The second pass, through the model objects' faces, with its counts of
+    // v, vt, vn lines, which give negative indices their meaning.
+    struct SecondPass {
         std::unique_ptr<ObjLines> lines;
         std::uint64_t v = 0, vt = 0, vn = 0;
-        bool inSecondUv = false;
+        bool inSecondUv = false, ended = false;
         const Material* material = nullptr;
         std::vector<Corner> corners;
-    };
-    Cursor main, secondUv;
-    bool secondUvAtEnd = false;
+    } pass;
     std::deque<TModTriangle> ready;
 
     const Material& Resolve(std::string_view name) {
@@ -264,14 +572,10 @@ struct ObjReader::State {
         return materials.emplace(key, std::move(material)).first->second;
     }
 
-    void ReadMtl(std::string_view name) {
-        const std::string path = folder + std::string(name);
-        std::unique_ptr<ObjLines> lines;
-        try {
-            lines = std::make_unique<ObjLines>(path, std::string(name));
-        } catch (const EInOutError&) {
-            return;  // a missing library leaves its materials to their names
-        }
+    // The library open as file, unless read already under any name.
+    void ReadMtl(InputFile& file, std::string_view name) {
+        if (!librariesRead.insert(file.Identity()).second) return;
+        const auto lines = std::make_unique<ObjLines>(file, std::string(name));
         MtlMaterial* current = nullptr;
         std::string_view line;
         while (lines->Next(line)) {
@@ -293,45 +597,69 @@ struct ObjReader::State {
         }
     }
 
+    // A missing library leaves its materials to their names.
+    std::unique_ptr<InputFile> OpenLibrary(std::string_view name) const {
+        try {
+            return std::make_unique<InputFile>(folder + std::string(name));
+        } catch (const EInOutError&) {
+            return nullptr;
+        }
+    }
+
     void ReadLibraries(std::string_view rest) {
         // Names with blanks are one name when a file has it.
         const std::string whole(Trimmed(rest));
         if (whole.empty()) return;
-        try {
-            InputFile probe(folder + whole);
-        } catch (const EInOutError&) {
-            for (std::string_view word; !(word = NextWord(rest)).empty();) ReadMtl(word);
+        if (const std::unique_ptr<InputFile> file = OpenLibrary(whole)) {
+            ReadMtl(*file, whole);
             return;
         }
-        ReadMtl(whole);
+        for (std::string_view word; !(word = NextWord(rest)).empty();)
+            if (const std::unique_ptr<InputFile> file = OpenLibrary(word)) ReadMtl(*file, word);
     }
 
-    // The first pass: libraries, the triangle count, the ranges.
-    void Count() {
-        ObjLines lines(objPath, "");
-        bool inSecondUv = false;
-        const Material* material = nullptr;
+    // The first pass: the v, vt and vn lines' values, the libraries, the
+    // "NAME.uv2" faces, the triangle count and the ranges.
+    void FirstPass() {
+        ObjLines lines(obj, "");
+        bool inSecondUvObject = false;
+        const Material* faceMaterial = nullptr;
+        std::vector<Corner> faceCorners;
         std::string_view line;
         while (lines.Next(line)) {
             auto [keyword, rest] = Statement(line);
-            if (keyword == "mtllib") {
+            if (keyword.empty()) continue;
+            if (keyword == "v") {
+                positions.push_back(Numbers(lines, rest, "v"));
+            } else if (keyword == "vt") {
+                const std::string_view u = NextWord(rest), v = NextWord(rest);
+                if (u.empty()) lines.Fail("number expected after \"vt\"");
+                textureCoordinates.push_back(
+                    {Number(lines, u, "vt"), v.empty() ? 1.0f : VFromText(lines, v)});
+            } else if (keyword == "vn") {
+                normals.push_back(Numbers(lines, rest, "vn"));
+            } else if (keyword == "mtllib") {
                 ReadLibraries(rest);
-            } else if (keyword == "o") {
-                inSecondUv = IsSecondUvObject(rest);
-                hasSecondUv = hasSecondUv || inSecondUv;
+            } else if (keyword == "o" || keyword == "g") {
+                inSecondUvObject = IsSecondUvObject(rest);
             } else if (keyword == "usemtl") {
-                material = &Resolve(Trimmed(rest));
-            } else if (keyword == "f" && !inSecondUv) {
-                std::uint64_t corners = 0;
-                while (!NextWord(rest).empty()) ++corners;
-                if (corners < 3) lines.Fail("face with fewer than three corners");
-                triangles += corners - 2;
+                faceMaterial = &Resolve(Trimmed(rest));
+            } else if (keyword == "f" && inSecondUvObject) {
+                // Its indices count only earlier lines: its positions are known now.
+                ReadCorners(lines, rest, positions.size(), textureCoordinates.size(),
+                            normals.size(), faceCorners);
+                secondUv.Add(faceCorners, positions);
+            } else if (keyword == "f") {
+                std::uint64_t count = 0;
+                while (!NextWord(rest).empty()) ++count;
+                if (count < 3) lines.Fail("face with fewer than three corners");
+                triangles += count - 2;
                 if (triangles > std::numeric_limits<std::uint32_t>::max())
                     lines.Fail(Joined({"more than ",
                                        std::to_string(std::numeric_limits<std::uint32_t>::max()),
                                        " triangles"}));
-                if (material == nullptr) material = &Resolve("");
-                const MaterialValues& values = material->values;
+                if (faceMaterial == nullptr) faceMaterial = &Resolve("");
+                const MaterialValues& values = faceMaterial->values;
                 if (std::bit_cast<std::uint32_t>(values.RangeMin) !=
                         std::bit_cast<std::uint32_t>(kUsualRangeMin) ||
                     std::bit_cast<std::uint32_t>(values.RangeMax) !=
@@ -339,9 +667,11 @@ struct ObjReader::State {
                     unusualRange = true;
             }
         }
+        firstPassBytes = lines.BytesRead();
+        secondUv.Index();
     }
 
-    // Index word of a corner, resolved against the cursor's count; -1 for empty.
+    // Index word of a corner, resolved against count lines so far; -1 for empty.
     static std::int64_t Index(const ObjLines& lines, std::string_view word, std::uint64_t count,
                               std::string_view what, std::string_view plural) {
         if (word.empty()) return -1;
@@ -363,165 +693,83 @@ struct ObjReader::State {
         return index;
     }
 
-    // Reads cursor's lines up to its next face in a model object (or, for
-    // secondUvFace, in a "NAME.uv2" object) into cursor.corners; false at
-    // the end of the file.
-    bool NextFace(Cursor& cursor, bool secondUvFace) {
-        ObjLines& lines = *cursor.lines;
-        std::string_view line;
-        while (lines.Next(line)) {
-            auto [keyword, rest] = Statement(line);
-            if (keyword.empty()) continue;
-            if (keyword == "v") {
-                if (cursor.v++ == positions.size()) positions.push_back(Numbers(lines, rest, "v"));
-            } else if (keyword == "vt") {
-                if (cursor.vt++ == textureCoordinates.size()) {
-                    const std::string_view u = NextWord(rest), v = NextWord(rest);
-                    if (u.empty()) lines.Fail("number expected after \"vt\"");
-                    textureCoordinates.push_back(
-                        {Number(lines, u, "vt"), v.empty() ? 1.0f : VFromText(lines, v)});
-                }
-            } else if (keyword == "vn") {
-                if (cursor.vn++ == normals.size()) normals.push_back(Numbers(lines, rest, "vn"));
-            } else if (keyword == "o") {
-                cursor.inSecondUv = IsSecondUvObject(rest);
-            } else if (keyword == "usemtl") {
-                if (!secondUvFace) cursor.material = &Resolve(Trimmed(rest));
-            } else if (keyword == "f" && cursor.inSecondUv == secondUvFace) {
-                ReadCorners(cursor, rest);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    void ReadCorners(Cursor& cursor, std::string_view rest) {
-        const ObjLines& lines = *cursor.lines;
-        cursor.corners.clear();
+    // A face's corners, against the counts of v, vt and vn lines before it.
+    static void ReadCorners(const ObjLines& lines, std::string_view rest, std::uint64_t vCount,
+                            std::uint64_t vtCount, std::uint64_t vnCount,
+                            std::vector<Corner>& corners) {
+        corners.clear();
         for (std::string_view word; !(word = NextWord(rest)).empty();) {
             const std::size_t slash1 = word.find('/');
             const std::size_t slash2 =
                 slash1 == std::string_view::npos ? slash1 : word.find('/', slash1 + 1);
             Corner corner;
-            corner.v = Index(lines, word.substr(0, slash1), cursor.v, "vertex", "vertices");
+            corner.v = Index(lines, word.substr(0, slash1), vCount, "vertex", "vertices");
             if (corner.v < 0) lines.Fail(Joined({"\"", word, "\" has no vertex index"}));
             if (slash1 != std::string_view::npos) {
-                corner.vt = Index(lines, word.substr(slash1 + 1, slash2 - slash1 - 1), cursor.vt,
+                corner.vt = Index(lines, word.substr(slash1 + 1, slash2 - slash1 - 1), vtCount,
                                   "texture coordinate", "texture coordinates");
                 if (slash2 != std::string_view::npos)
-                    corner.vn =
-                        Index(lines, word.substr(slash2 + 1), cursor.vn, "normal", "normals");
+                    corner.vn = Index(lines, word.substr(slash2 + 1), vnCount, "normal", "normals");
             }
-            cursor.corners.push_back(corner);
+            corners.push_back(corner);
         }
-        if (cursor.corners.size() < 3) lines.Fail("face with fewer than three corners");
-        if (cursor.corners.size() > ObjReader::kMaxCorners)
+        if (corners.size() < 3) lines.Fail("face with fewer than three corners");
+        if (corners.size() > ObjReader::kMaxCorners)
             lines.Fail(Joined(
                 {"face with more than ", std::to_string(ObjReader::kMaxCorners), " corners"}));
     }
 
-    // The next face of the "NAME.uv2" objects, in step with the model's
-    // faces; its corners' coordinates when it has as many corners.
-    std::vector<std::array<float, 2>> SecondUv(std::size_t cornerCount) {
-        std::vector<std::array<float, 2>> uv;
-        if (!hasSecondUv || secondUvAtEnd) return uv;
-        if (!NextFace(secondUv, true)) {
-            secondUvAtEnd = true;
-            return uv;
+    // The second pass: reads up to the next face of a model object into
+    // corners; false at the end of the file, once it has proved to be the
+    // file that the first pass read.
+    bool NextFace() {
+        std::string_view line;
+        while (pass.lines->Next(line)) {
+            auto [keyword, rest] = Statement(line);
+            if (keyword.empty()) continue;
+            if (keyword == "v") {
+                if (++pass.v > positions.size()) throw EFileChangedError();
+            } else if (keyword == "vt") {
+                if (++pass.vt > textureCoordinates.size()) throw EFileChangedError();
+            } else if (keyword == "vn") {
+                if (++pass.vn > normals.size()) throw EFileChangedError();
+            } else if (keyword == "o" || keyword == "g") {
+                pass.inSecondUv = IsSecondUvObject(rest);
+            } else if (keyword == "usemtl") {
+                pass.material = &Resolve(Trimmed(rest));
+            } else if (keyword == "f" && !pass.inSecondUv) {
+                ReadCorners(*pass.lines, rest, pass.v, pass.vt, pass.vn, pass.corners);
+                return true;
+            }
         }
-        if (secondUv.corners.size() != cornerCount) return uv;
-        for (const Corner& corner : secondUv.corners)
-            uv.push_back(corner.vt < 0 ? std::array<float, 2>{0, 0}
-                                       : textureCoordinates[static_cast<std::size_t>(corner.vt)]);
-        return uv;
+        if (pass.lines->BytesRead() != firstPassBytes || made != triangles) throw EFileChangedError();
+        return false;
     }
 
     void AddFaceTriangles();
+    void Finish();
 };
 
-namespace {
-
-// Newell's normal of a polygon: its area's direction, for any polygon.
-Vec3 PolygonNormal(const std::vector<Vec3>& points) {
-    double n[3] = {0, 0, 0};
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const Vec3& a = points[i];
-        const Vec3& b = points[(i + 1) % points.size()];
-        n[0] += (double(a.y) - b.y) * (double(a.z) + b.z);
-        n[1] += (double(a.z) - b.z) * (double(a.x) + b.x);
-        n[2] += (double(a.x) - b.x) * (double(a.y) + b.y);
-    }
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (!(length > 0) || !std::isfinite(length)) return {0, 0, 1};
-    return {float(n[0] / length), float(n[1] / length), float(n[2] / length)};
-}
-
-// The polygon's triangles as corner numbers, by clipping ears of its
-// projection on the plane that its normal is most across; every triangle
-// turns the polygon's way, so none folds over.
-std::vector<std::array<std::size_t, 3>> Triangulate(const std::vector<Vec3>& points,
-                                                    const Vec3& normal) {
-    const std::size_t n = points.size();
-    std::vector<std::array<std::size_t, 3>> triangles;
-    if (n == 3) return {{0, 1, 2}};
-    const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
-    // Coordinates of the projection, turned so that the polygon runs anticlockwise.
-    std::vector<std::array<double, 2>> p(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vec3& q = points[i];
-        if (az >= ax && az >= ay)
-            p[i] = {q.x, normal.z >= 0 ? q.y : -double(q.y)};
-        else if (ax >= ay)
-            p[i] = {q.y, normal.x >= 0 ? q.z : -double(q.z)};
-        else
-            p[i] = {q.z, normal.y >= 0 ? q.x : -double(q.x)};
-    }
-    const auto cross = [&](std::size_t a, std::size_t b, std::size_t c) {
-        return (p[b][0] - p[a][0]) * (p[c][1] - p[a][1]) -
-               (p[b][1] - p[a][1]) * (p[c][0] - p[a][0]);
-    };
-    std::vector<std::size_t> left(n);
-    for (std::size_t i = 0; i < n; ++i) left[i] = i;
-    while (left.size() > 3) {
-        const std::size_t m = left.size();
-        std::size_t ear = m;
-        for (std::size_t k = 0; k < m && ear == m; ++k) {
-            const std::size_t a = left[(k + m - 1) % m], b = left[k], c = left[(k + 1) % m];
-            if (cross(a, b, c) <= 0) continue;
-            bool empty = true;
-            for (const std::size_t other : left) {
-                if (other == a || other == b || other == c) continue;
-                if (p[other] == p[a] || p[other] == p[b] || p[other] == p[c]) continue;
-                if (cross(a, b, other) >= 0 && cross(b, c, other) >= 0 && cross(c, a, other) >= 0) {
-                    empty = false;
-                    break;
-                }
-            }
-            if (empty) ear = k;
-        }
-        // A polygon without an ear is degenerate (all its corners in a line,
-        // or crossing itself): any corner will do.
-        if (ear == m) ear = 0;
-        triangles.push_back({left[(ear + m - 1) % m], left[ear], left[(ear + 1) % m]});
-        left.erase(left.begin() + static_cast<std::ptrdiff_t>(ear));
-    }
-    triangles.push_back({left[0], left[1], left[2]});
-    return triangles;
-}
-
-}  // namespace
-
 void ObjReader::State::AddFaceTriangles() {
-    const std::vector<Corner>& corners = main.corners;
+    const std::vector<Corner>& corners = pass.corners;
     std::vector<Vec3> points;
     points.reserve(corners.size());
     for (const Corner& corner : corners)
         points.push_back(positions[static_cast<std::size_t>(corner.v)]);
     const Vec3 normal = PolygonNormal(points);
-    const std::vector<std::array<float, 2>> uv2 = SecondUv(corners.size());
-    if (main.material == nullptr) main.material = &Resolve("");
-    const Material& material = *main.material;
-    for (const auto& triangle : Triangulate(points, normal)) {
+    std::vector<std::int64_t> secondVt;
+    if (!secondUv.Empty() && !secondUv.Match(points, positions, secondVt)) ++withoutSecondUv;
+    if (pass.material == nullptr) pass.material = &Resolve("");
+    const Material& material = *pass.material;
+    const std::vector<std::array<std::size_t, 3>> cut = Triangulate(points, normal);
+    // The model's head holds the first pass's count.
+    if (cut.size() > triangles - made) throw EFileChangedError();
+    made += cut.size();
+    const auto coordinates = [&](std::int64_t index) {
+        return index < 0 ? std::array<float, 2>{0, 0}
+                         : textureCoordinates[static_cast<std::size_t>(index)];
+    };
+    for (const auto& triangle : cut) {
         TModTriangle& t = ready.emplace_back();
         for (int i = 0; i < 3; ++i) {
             const std::size_t k = triangle[static_cast<std::size_t>(i)];
@@ -530,16 +778,10 @@ void ObjReader::State::AddFaceTriangles() {
             v.X = points[k].x, v.Y = points[k].y, v.Z = points[k].z;
             const Vec3 n = corner.vn < 0 ? normal : normals[static_cast<std::size_t>(corner.vn)];
             v.NX = n.x, v.NY = n.y, v.NZ = n.z;
-            if (corner.vt >= 0) {
-                const auto& uv = textureCoordinates[static_cast<std::size_t>(corner.vt)];
-                v.U = uv[0], v.V = uv[1];
-            } else {
-                v.U = 0, v.V = 0;
-            }
-            if (!uv2.empty())
-                v.U2 = uv2[k][0], v.V2 = uv2[k][1];
-            else
-                v.U2 = 0, v.V2 = 0;
+            const std::array<float, 2> uv = coordinates(corner.vt);
+            v.U = uv[0], v.V = uv[1];
+            const std::array<float, 2> uv2 = coordinates(secondVt.empty() ? -1 : secondVt[k]);
+            v.U2 = uv2[0], v.V2 = uv2[1];
         }
         const MaterialValues& values = material.values;
         t.Diffuse = values.Diffuse;
@@ -554,15 +796,24 @@ void ObjReader::State::AddFaceTriangles() {
     }
 }
 
-ObjReader::ObjReader(const std::string& objPath, const std::string& textureExtension)
-    : state_(std::make_unique<State>()) {
+void ObjReader::State::Finish() {
+    pass.ended = true;
+    if (withoutSecondUv == 0) return;
+    const bool one = withoutSecondUv == 1;
+    warnings.push_back(Joined({std::to_string(withoutSecondUv), one ? " face fits" : " faces fit",
+                               " no face of the \".uv2\" object: ", one ? "its" : "their",
+                               " second texture coordinates are 0 0"}));
+}
+
+ObjReader::ObjReader(InputFile& obj, const std::string& objPath,
+                     const std::string& textureExtension)
+    : state_(std::make_unique<State>(obj)) {
     State& s = *state_;
-    s.objPath = objPath;
     s.folder = ExtractFilePath(objPath);
     s.textureExtension = textureExtension;
-    s.Count();
-    s.main.lines = std::make_unique<ObjLines>(objPath, "");
-    if (s.hasSecondUv) s.secondUv.lines = std::make_unique<ObjLines>(objPath, "");
+    s.FirstPass();
+    obj.Rewind();
+    s.pass.lines = std::make_unique<ObjLines>(obj, "");
 }
 
 ObjReader::~ObjReader() = default;
@@ -578,7 +829,10 @@ const std::vector<std::string>& ObjReader::Warnings() const { return state_->war
 bool ObjReader::ReadTriangle(TModTriangle& triangle) {
     State& s = *state_;
     while (s.ready.empty()) {
-        if (!s.NextFace(s.main, false)) return false;
+        if (s.pass.ended || !s.NextFace()) {
+            if (!s.pass.ended) s.Finish();
+            return false;
+        }
         s.AddFaceTriangles();
     }
     triangle = std::move(s.ready.front());

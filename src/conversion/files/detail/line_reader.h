@@ -23,6 +23,9 @@ public:
     // line of more than maxLineSize bytes.
     bool Next(std::string_view& line);
 
+    // The bytes read from the file so far, past start.
+    std::uint64_t BytesRead() const { return bytesRead_; }
+
     // The number of the line given last, counted from 1.
     std::uint64_t Number() const { return number_; }
 
@@ -42,5 +45,5 @@ private:
     std::vector<char> buffer_;
     std::size_t begin_ = 0, end_ = 0, scanned_ = 0;
     bool atEnd_ = false;
-    std::uint64_t number_ = 0;
+    std::uint64_t number_ = 0, bytesRead_ = 0;
 };

@@ -6,40 +6,58 @@
 #include <vector>
 
 #include "detail/model_source.h"
+#include "file_system.h"
 
 // Reads a Wavefront OBJ file and the MTL libraries it names ("mtllib",
-// relative to its folder; a missing one is no failure) as a Colobot model's
-// triangles, in file order. Faces stream: memory grows with the "v", "vt" and
-// "vn" lines, never with the faces. Polygons are cut into triangles by
-// clipping ears of their projection on their plane, so that none folds over.
+// relative to its folder; a missing one is no failure; each file once,
+// whatever names it goes by) as a Colobot model's triangles, in file order.
+// Two passes over the one open file: the first keeps the "v", "vt" and "vn"
+// lines' values, the MTL libraries' materials, the materials named by
+// "usemtl" and the faces of the "NAME.uv2" objects, and counts the
+// triangles; the second streams the model's faces. Memory follows those,
+// never the model's faces. Polygons are cut into triangles by clipping ears
+// of their projection on their plane, so that none folds over; what has no
+// ear (a polygon that crosses itself or has no area), or what is left once
+// the cut has spent about 32 point tests per corner beyond an allowance that
+// covers every polygon of up to 64 corners, is cut as a fan from one of its
+// remaining corners: the cost of a polygon stays within the square of its
+// corners and that of a file in proportion to its size.
 // Indices may count back from the end (negative); a face without "vn" gets
 // the polygon's unit normal, one without "vt" 0 0. The lossless output's
 // parts are read back: its material names (material_name.h), exact where the
-// MTL file's "Kd" still agrees with them, and its object "NAME.uv2", whose
-// faces, in step with the model's, give the second texture's coordinates.
-// Other materials take "Kd", "Ka", "Ks" and the game's usual values for the
-// rest; the texture is the file-name part of "map_Kd". "\" at a line's end
-// continues it; "#" starts a comment line; other statements are left out.
+// MTL file's "Kd" still agrees with them, and its objects or groups
+// "NAME.uv2", which give the second texture's coordinates: a model face takes
+// those of the unused "NAME.uv2" face with its corners' positions (from any
+// corner on), the one in step with it first; else those of the face in step,
+// if that has its shape elsewhere (a part moved); else 0 0, and a warning
+// counts such faces. Other materials take "Kd", "Ka", "Ks" and the game's
+// usual values for the rest; the texture is the file-name part of "map_Kd".
+// "\" at a line's end continues it; "#" starts a comment line; other
+// statements are left out.
 class ObjReader : public ModelSource {
 public:
     // Longer lines, continuations joined, are refused.
     static constexpr std::size_t kMaxLineSize = std::size_t{1} << 16;
-    // Cutting a polygon takes up to the cube of its corners; larger ones are refused.
+    // Faces with more corners are refused.
     static constexpr std::size_t kMaxCorners = 1024;
 
-    // Reads the file once to count its triangles. textureExtension replaces
-    // each texture name's extension ("png" gives "NAME.png"); empty keeps it.
-    // Throws EInOutError, ETextModelError "Line N: ..." for a broken OBJ file,
-    // "FILE: Line N: ..." for a broken MTL file, and for more triangles than
-    // 2^32 - 1.
-    ObjReader(const std::string& objPath, const std::string& textureExtension);
+    // Reads obj, open at its start, once to count its triangles and leaves
+    // it rewound for ReadTriangle; objPath is its name, whose folder holds
+    // the libraries. textureExtension replaces each texture name's extension
+    // ("png" gives "NAME.png"); empty keeps it. Throws EInOutError,
+    // ETextModelError "Line N: ..." for a broken OBJ file, "FILE: Line N:
+    // ..." for a broken MTL file, and for more triangles than 2^32 - 1.
+    ObjReader(InputFile& obj, const std::string& objPath, const std::string& textureExtension);
     ~ObjReader() override;
 
     std::uint32_t TriangleCount() const;
     // True when a triangle's range differs from the game's usual 0 to 1000000.
     bool HasUnusualRange() const;
 
-    // Throws as the constructor does.
+    // Throws as the constructor does, and EFileChangedError when the file
+    // is not the one the constructor read: more or fewer triangles than
+    // counted, or another length. False only once the end has proved the
+    // file the same.
     bool ReadTriangle(TModTriangle& triangle) override;
 
     // Lines for the user about what the model was made without, complete
