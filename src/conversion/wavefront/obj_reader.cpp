@@ -521,7 +521,7 @@ struct ObjReader::State {
     InputFile& obj;
     std::string folder, textureExtension;
     std::unordered_map<std::string, MtlMaterial> mtl;
-    std::unordered_map<std::string, Material> materials;  // by usemtl name, as resolved
+    std::unordered_map<std::string, Material> materials;              // by usemtl name, as resolved
     std::set<std::pair<std::uint64_t, std::uint64_t>> librariesRead;  // by Identity
     std::vector<Vec3> positions, normals;
     std::vector<std::array<float, 2>> textureCoordinates;  // U, V
@@ -742,7 +742,8 @@ struct ObjReader::State {
                 return true;
             }
         }
-        if (pass.lines->BytesRead() != firstPassBytes || made != triangles) throw EFileChangedError();
+        if (pass.lines->BytesRead() != firstPassBytes || made != triangles)
+            throw EFileChangedError();
         return false;
     }
 
