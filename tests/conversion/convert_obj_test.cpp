@@ -7,7 +7,10 @@
 #include <bit>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@ class ConvertObjTest : public testing::Test {
 protected:
     fs::path folder = FreshTempFolder("convert-obj");
     SilentProgress progress;
+    std::vector<std::string> warnings;
 
     void TearDown() override { fs::remove_all(folder); }
 
@@ -34,11 +38,12 @@ protected:
     std::uint32_t Back(const std::string& obj, const std::string& model, ModelFormat format,
                        const std::string& extension = "png") {
         return ConvertObjToModel((folder / obj).string(), (folder / model).string(), format,
-                                 extension, progress);
+                                 extension, progress, warnings);
     }
 
     // The triangles of the binary model that obj gives.
     std::vector<TModTriangle> Triangles(const std::string& obj) {
+        warnings.clear();
         Back(obj, "out.mod", ModelFormat::Binary);
         const std::string bytes = ReadFileText(folder / "out.mod");
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -89,6 +94,23 @@ std::vector<TModTriangle> EveryField() {
         t.SecondTexture = static_cast<std::uint32_t>(i % 11);
     }
     return triangles;
+}
+
+// The text of a polygon face over corners, each its own "v" line.
+std::string Polygon(const std::vector<std::array<double, 2>>& corners) {
+    std::string text, face = "f";
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        text += "v " + std::to_string(corners[i][0]) + " " + std::to_string(corners[i][1]) + " 0\n";
+        face += " " + std::to_string(i + 1);
+    }
+    return text + face + "\n";
+}
+
+// Twice the signed area of a triangle's projection on the z plane.
+double Turn(const TModTriangle& t) {
+    const TModVertex(&v)[3] = t.Vertices;
+    return (double(v[1].X) - v[0].X) * (double(v[2].Y) - v[0].Y) -
+           (double(v[1].Y) - v[0].Y) * (double(v[2].X) - v[0].X);
 }
 
 }  // namespace
@@ -182,6 +204,211 @@ TEST_F(ConvertObjTest, ConcavePolygonsAreCutWithoutFolding) {
             // Every triangle turns as the polygon does, as its normal says.
             EXPECT_GT(turn * v[0].NZ, 0) << face;
         }
+    }
+}
+
+TEST_F(ConvertObjTest, SimpleConcavePolygonsUpToSixtyFourCornersAreCutWithoutFolding) {
+    // A comb: a flat edge below, teeth above; every other top corner is a notch.
+    std::vector<std::array<double, 2>> comb = {{0, -1}, {61, -1}};
+    for (int i = 0; i < 62; ++i) comb.push_back({61.0 - i, i % 2 == 0 ? 5.0 : 1.0});
+    // A spiral of 64 corners, wound inwards and back out.
+    std::vector<std::array<double, 2>> spiral;
+    for (int i = 0; i < 32; ++i) {
+        const double angle = 0.35 * i, radius = 10 + 0.5 * i;
+        spiral.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+    }
+    for (int i = 31; i >= 0; --i) {
+        const double angle = 0.35 * i, radius = 9 + 0.5 * i;
+        spiral.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+    }
+    for (const auto& polygon : {comb, spiral}) {
+        Write("a.obj", Polygon(polygon));
+        const std::vector<TModTriangle> triangles = Triangles("a.obj");
+        ASSERT_EQ(triangles.size(), polygon.size() - 2);
+        double area = 0, sum = 0;
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+            const auto& a = polygon[i];
+            const auto& b = polygon[(i + 1) % polygon.size()];
+            area += a[0] * b[1] - a[1] * b[0];
+        }
+        for (const TModTriangle& t : triangles) {
+            EXPECT_GT(Turn(t) * area, 0);
+            sum += Turn(t);
+        }
+        // No overlap: the triangles cover the polygon's area once.
+        EXPECT_NEAR(sum, area, 1e-3 * std::fabs(area));
+    }
+}
+
+TEST_F(ConvertObjTest, PolygonsWithoutEarsGiveTrianglesOfTheirOwnCorners) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<double, 2>> corners;
+    };
+    std::vector<Case> cases = {{"star crossing itself", {}},
+                               {"all on a line", {}},
+                               {"all at one point", {}},
+                               {"circle with a cluster listed last", {}}};
+    for (int i = 0; i < 1024; ++i) {
+        const double angle = 2 * M_PI * (i * 511 % 1024) / 1024;
+        cases[0].corners.push_back({100 * std::cos(angle), 100 * std::sin(angle)});
+        cases[1].corners.push_back({double(i), 2.0 * i});
+        cases[2].corners.push_back({3, 4});
+        const double around = 2 * M_PI * i / 768;
+        cases[3].corners.push_back(
+            i < 768 ? std::array<double, 2>{100 * std::cos(around), 100 * std::sin(around)}
+                    : std::array<double, 2>{i * 1e-3, 50});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("a.obj", Polygon(c.corners));
+        const std::vector<TModTriangle> triangles = Triangles("a.obj");
+        EXPECT_EQ(triangles.size(), c.corners.size() - 2);
+        std::set<std::array<float, 2>> corners;
+        for (const auto& corner : c.corners)
+            corners.insert({float(std::stod(std::to_string(corner[0]))),
+                            float(std::stod(std::to_string(corner[1])))});
+        for (const TModTriangle& t : triangles)
+            for (const TModVertex& v : t.Vertices) EXPECT_TRUE(corners.contains({v.X, v.Y}));
+    }
+}
+
+TEST_F(ConvertObjTest, SecondCoordinatesFollowTheirFacesThroughEdits) {
+    // Face ID's corner J at (3 ID + (J == 1), J == 2 ? 1 + ID : 0), each face
+    // of its own shape; its second coordinates are U2 = 10 ID + J.
+    struct Face {
+        int id;
+        double dx = 0;     // moved along x
+        int rotation = 0;  // written from this corner on
+    };
+    struct Case {
+        const char* what;
+        std::vector<Face> model;
+        std::vector<int> secondUv;
+        std::set<int> withoutSecondUv;  // faces that get 0 0
+        std::string keyword = "o";
+    };
+    const auto corner = [](int id, int j, double dx) {
+        return std::array<double, 2>{3.0 * id + (j == 1) + dx, j == 2 ? 1.0 + id : 0.0};
+    };
+    const std::string warningEnd =
+        " faces fit no face of the \".uv2\" object: their second texture coordinates are 0 0";
+    const std::vector<Case> cases = {
+        {"unchanged", {{0}, {1}, {2}, {3}}, {0, 1, 2, 3}, {}},
+        {"groups", {{0}, {1}, {2}, {3}}, {0, 1, 2, 3}, {}, "g"},
+        {"faces deleted in the model only", {{0}, {2}, {3}, {5}}, {0, 1, 2, 3, 4, 5}, {}},
+        {"faces deleted in both", {{0}, {2}, {5}}, {0, 2, 5}, {}},
+        {"a part moved in the model only",
+         {{0}, {1}, {2, 7.5}, {3, 7.5}, {4}},
+         {0, 1, 2, 3, 4},
+         {}},
+        {"faces written from another corner", {{0}, {1, 0, 1}, {2, 0, 2}}, {0, 1, 2}, {}},
+        {"faces added to the model only", {{0}, {8}, {1}, {2}, {9}}, {0, 1, 2, 3}, {8, 9}},
+        {"a second object whose faces do not fit", {{0}, {1}, {2}}, {10, 11, 12}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string obj = c.keyword + " model\n";
+        for (const Face& face : c.model) {
+            for (int j = 0; j < 3; ++j) {
+                const auto p = corner(face.id, j, face.dx);
+                obj += "v " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " 0\nvt 0.5 0\n";
+            }
+            const int r = face.rotation;
+            obj += "f " + std::to_string(r - 3) + "/" + std::to_string(r - 3) + " " +
+                   std::to_string((r + 1) % 3 - 3) + "/" + std::to_string((r + 1) % 3 - 3) + " " +
+                   std::to_string((r + 2) % 3 - 3) + "/" + std::to_string((r + 2) % 3 - 3) + "\n";
+        }
+        obj += c.keyword + " model.uv2\n";
+        for (const int id : c.secondUv) {
+            for (int j = 0; j < 3; ++j) {
+                const auto p = corner(id, j, 0);
+                obj += "v " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " 0\nvt " +
+                       std::to_string(10 * id + j) + " 0\n";
+            }
+            obj += "f -3/-3 -2/-2 -1/-1\n";
+        }
+        Write("a.obj", obj);
+        const std::vector<TModTriangle> triangles = Triangles("a.obj");
+        ASSERT_EQ(triangles.size(), c.model.size());
+        for (std::size_t i = 0; i < triangles.size(); ++i) {
+            const Face& face = c.model[i];
+            for (const TModVertex& v : triangles[i].Vertices) {
+                const int j = v.Y != 0 ? 2 : v.X == float(corner(face.id, 1, face.dx)[0]) ? 1 : 0;
+                const bool own = !c.withoutSecondUv.contains(face.id);
+                EXPECT_EQ(v.U2, own ? float(10 * face.id + j) : 0.0f) << face.id;
+            }
+        }
+        // One warning counts the faces without.
+        const std::size_t without = c.withoutSecondUv.size();
+        if (without == 0)
+            EXPECT_THAT(warnings, testing::IsEmpty());
+        else
+            EXPECT_THAT(warnings, testing::ElementsAre(std::to_string(without) + warningEnd));
+    }
+}
+
+TEST_F(ConvertObjTest, FileThatChangesBetweenItsPassesWritesNothing) {
+    const std::string obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\nf 3 2 1\n";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> edit;
+        bool fails;
+    };
+    const auto append = [](std::string text) {
+        return [text](const fs::path& path) { std::ofstream(path, std::ios::app) << text; };
+    };
+    const auto rewrite = [](std::string text) {
+        return [text](const fs::path& path) { std::ofstream(path, std::ios::trunc) << text; };
+    };
+    const std::vector<Case> cases = {
+        {"the same bytes again", rewrite(obj), false},
+        {"a face added", append("f 1 3 2\n"), true},
+        {"a face taken away", rewrite("v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"), true},
+        {"a face that became a quad", rewrite("v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\nf 3 2 1 1\n"),
+         true},
+        {"a vertex added", append("v 2 2 2\n"), true},
+        {"a comment added", append("# saved\n"), true},
+    };
+    class EditingProgress : public SilentProgress {
+    public:
+        std::function<void()> edit;
+        // Between the passes: the count is known, the model's faces not read yet.
+        void SetMaximum(std::int32_t) override { edit(); }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("a.obj", obj);
+        EditingProgress editing;
+        editing.edit = [&] { c.edit(folder / "a.obj"); };
+        const auto convert = [&] {
+            return ConvertObjToModel((folder / "a.obj").string(), (folder / "out.mod").string(),
+                                     ModelFormat::Binary, "png", editing);
+        };
+        if (c.fails) {
+            EXPECT_THAT(convert, ThrowsMessage<std::exception>(
+                                     testing::StrEq("The OBJ file changed while it was read.")));
+            EXPECT_FALSE(fs::exists(folder / "out.mod"));
+        } else {
+            EXPECT_EQ(convert(), 2u);
+        }
+        fs::remove(folder / "out.mod");
+    }
+}
+
+TEST_F(ConvertObjTest, EachMtlFileIsReadOnceWhateverItsName) {
+    // Were a.mtl read again after b.mtl, its blue would replace b's red.
+    Write("a.mtl", "newmtl m\nKd 0 0 1\n");
+    Write("b.mtl", "newmtl m\nKd 1 0 0\n");
+    fs::create_directory(folder / "sub");
+    fs::create_hard_link(folder / "a.mtl", folder / "link.mtl");
+    for (const char* name : {"a.mtl", "./a.mtl", "sub/../a.mtl", "link.mtl"}) {
+        SCOPED_TRACE(name);
+        Write("a.obj", std::string("mtllib a.mtl\nmtllib b.mtl\nmtllib ") + name +
+                           "\nv 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl m\nf 1 2 3\n");
+        const std::vector<TModTriangle> triangles = Triangles("a.obj");
+        ASSERT_EQ(triangles.size(), 1u);
+        EXPECT_EQ(triangles[0].Diffuse, (TModColor{1, 0, 0, 0}));
     }
 }
 
