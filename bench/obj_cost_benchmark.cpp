@@ -1,9 +1,13 @@
-// Converts OBJ files of about one size back into binary models: an ordinary
-// mesh, and shapes that cost a polygon cutter or a file reader the most
-// (polygons of 1,024 corners crossing themselves, on a line, at one point, a
-// circle with a cluster listed last; a second object whose faces all lie at
-// one place; one MTL library named again and again). Prints each one's median
-// time and its speed against the ordinary mesh's.
+// Converts OBJ files of about one size back into binary models: ordinary
+// ones, and shapes that cost a polygon cutter or a file reader the most.
+// Each is set against the ordinary file that gives as many triangles from as
+// many bytes: polygons of 1,024 corners crossing themselves, on a line, at
+// one point, or a circle with a cluster listed last against convex polygons
+// of as many corners; a "NAME.uv2" object whose faces all lie at the one place
+// of all the model's against the same faces in a second object of the model;
+// one MTL library named again and again under two names against a mesh of
+// triangles. Prints each one's median time and its speed against its
+// ordinary twin's.
 //
 // Usage: obj_cost_benchmark [megabytes] [folder] [repetitions]
 
@@ -71,13 +75,15 @@ void WriteMesh(const fs::path& path, std::uintmax_t size) {
     });
 }
 
-// The model's triangles all at one place, and the second object's faces too.
-void WriteSecondUvAtOnePlace(const fs::path& path, std::uintmax_t size) {
+// The model's triangles all at one place, and a second object's faces too:
+// with second = "a.uv2" the second texture's, with another name the model's.
+void WriteTwoObjectsAtOnePlace(const fs::path& path, std::uintmax_t size,
+                               const std::string& second) {
     const std::string head = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\no a\n";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << head;
     const std::uintmax_t half = size / 2;
     WriteUpTo(path, head, half, [](int) { return std::string("f 1/1 2/1 3/1\n"); });
-    std::string text = "o a.uv2\n";
+    std::string text = "o " + second + "\n";
     for (std::uintmax_t written = 0; written < half; written += 14) text += "f 1/1 2/1 3/1\n";
     std::ofstream(path, std::ios::binary | std::ios::app) << text;
 }
@@ -112,20 +118,31 @@ int main(int argc, char** argv) {
     struct Shape {
         const char* name;
         std::function<void(const fs::path&)> write;
+        int reference;  // the ordinary shape it is set against
     };
     const std::vector<Shape> shapes = {
-        {"ordinary mesh", [&](const fs::path& p) { WriteMesh(p, size); }},
+        {"ordinary mesh", [&](const fs::path& p) { WriteMesh(p, size); }, 0},
+        {"convex polygons",
+         [&](const fs::path& p) {
+             WritePolygons(p, size, [&](int i) {
+                 const double angle = 2 * pi * i / kCorners;
+                 return Vertex(100 * std::cos(angle), 100 * std::sin(angle));
+             });
+         },
+         1},
         {"stars crossing themselves",
          [&](const fs::path& p) {
              WritePolygons(p, size, [&](int i) {
                  const double angle = 2 * pi * (i * 511 % kCorners) / kCorners;
                  return Vertex(100 * std::cos(angle), 100 * std::sin(angle));
              });
-         }},
+         },
+         1},
         {"corners on a line",
-         [&](const fs::path& p) { WritePolygons(p, size, [](int i) { return Vertex(i, 2 * i); }); }},
+         [&](const fs::path& p) { WritePolygons(p, size, [](int i) { return Vertex(i, 2 * i); }); },
+         1},
         {"corners at one point",
-         [&](const fs::path& p) { WritePolygons(p, size, [](int) { return Vertex(3, 4); }); }},
+         [&](const fs::path& p) { WritePolygons(p, size, [](int) { return Vertex(3, 4); }); }, 1},
         {"circle, cluster listed last",
          [&](const fs::path& p) {
              WritePolygons(p, size, [&](int i) {
@@ -133,14 +150,18 @@ int main(int argc, char** argv) {
                  return i < 768 ? Vertex(100 * std::cos(around), 100 * std::sin(around))
                                 : Vertex(i * 1e-3, 50);
              });
-         }},
-        {"second object at one place", [&](const fs::path& p) { WriteSecondUvAtOnePlace(p, size); }},
-        {"one MTL named 2 ways", [&](const fs::path& p) { WriteManyLibraries(p, size); }},
+         },
+         1},
+        {"two objects at one place",
+         [&](const fs::path& p) { WriteTwoObjectsAtOnePlace(p, size, "b"); }, 6},
+        {"second texture's object at one place",
+         [&](const fs::path& p) { WriteTwoObjectsAtOnePlace(p, size, "a.uv2"); }, 6},
+        {"one MTL named 2 ways", [&](const fs::path& p) { WriteManyLibraries(p, size); }, 0},
     };
 
     SilentProgress progress;
-    double ordinary = 0;
-    std::printf("%-30s %10s %12s %10s %10s\n", "OBJ", "size", "median", "MB/s", "vs mesh");
+    std::vector<double> speeds;
+    std::printf("%-30s %10s %12s %10s %14s\n", "OBJ", "size", "median", "MB/s", "vs ordinary");
     for (const Shape& shape : shapes) {
         const fs::path obj = folder / "shape.obj", model = folder / "shape.mod";
         shape.write(obj);
@@ -151,10 +172,10 @@ int main(int argc, char** argv) {
         Series times;
         for (int i = 0; i < repetitions; ++i) times.Time(convert);
         const double mb = static_cast<double>(fs::file_size(obj)) / (1 << 20);
-        const double speed = mb / Median(times.wall);
-        if (ordinary == 0) ordinary = speed;
-        std::printf("%-30s %7.2f MB %10.3f s %10.1f %10.2f\n", shape.name, mb, Median(times.wall),
-                    speed, speed / ordinary);
+        speeds.push_back(mb / Median(times.wall));
+        std::printf("%-30s %7.2f MB %10.3f s %10.1f %14.2f\n", shape.name, mb, Median(times.wall),
+                    speeds.back(),
+                    speeds.back() / speeds[static_cast<std::size_t>(shape.reference)]);
     }
     fs::remove_all(folder);
     return 0;

@@ -801,4 +801,14 @@ TEST_F(CliTest, ObjFilesConvertBackIntoModelsOfTheKindAsked) {
     EXPECT_THAT(Text("out/a.txt"), testing::StartsWith("# Colobot text model\n"));
     EXPECT_THAT(Files(), testing::Not(testing::Contains("out/broken.mod")));
     EXPECT_EQ(Run({"--model-format", "obj", "in/a.obj"}).exitStatus, 2);
+
+    // A face that no face of the ".uv2" object fits converts, with a warning.
+    WriteModel("uv.obj", bytes(triangle + "o a.uv2\nv 5 5 5\nf 1 2 4\n"));
+    run = Run({"-o", "uv.mod", "uv.obj"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err,
+              "velmora-cli: uv.obj: 1 face fits no face of the \".uv2\" object: its second "
+              "texture coordinates are 0 0\n");
+    EXPECT_EQ(Text("uv.mod").size(), kHeaderSize + kTriangleSize);
+    EXPECT_THAT(Run({"-q", "-f", "-o", "uv.mod", "uv.obj"}).err, IsEmpty());
 }

@@ -13,6 +13,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -523,6 +524,7 @@ struct ObjReader::State {
     std::unordered_map<std::string, MtlMaterial> mtl;
     std::unordered_map<std::string, Material> materials;              // by usemtl name, as resolved
     std::set<std::pair<std::uint64_t, std::uint64_t>> librariesRead;  // by Identity
+    std::unordered_set<std::string> librariesNamed;                   // mtllib lines' names
     std::vector<Vec3> positions, normals;
     std::vector<std::array<float, 2>> textureCoordinates;  // U, V
     std::uint64_t triangles = 0;                           // announced
@@ -609,7 +611,8 @@ struct ObjReader::State {
     void ReadLibraries(std::string_view rest) {
         // Names with blanks are one name when a file has it.
         const std::string whole(Trimmed(rest));
-        if (whole.empty()) return;
+        // A name given again is not even opened again.
+        if (whole.empty() || !librariesNamed.insert(whole).second) return;
         if (const std::unique_ptr<InputFile> file = OpenLibrary(whole)) {
             ReadMtl(*file, whole);
             return;
