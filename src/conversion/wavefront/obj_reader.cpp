@@ -284,9 +284,13 @@ std::vector<std::array<std::size_t, 3>> Triangulate(const std::vector<Vec3>& poi
         if (budget == 0 || notConvex[b]) return false;
         --budget;
         const std::size_t a = before[b], c = after[b];
+        const auto [minX, maxX] = std::minmax({p[a][0], p[b][0], p[c][0]});
+        const auto [minY, maxY] = std::minmax({p[a][1], p[b][1], p[c][1]});
         for (const std::size_t other : concave) {
             if (budget == 0) return false;
             --budget;
+            const std::array<double, 2>& q = p[other];
+            if (q[0] < minX || q[0] > maxX || q[1] < minY || q[1] > maxY) continue;
             if (!notConvex[other] || other == a || other == c) continue;
             if (p[other] == p[a] || p[other] == p[b] || p[other] == p[c]) continue;
             if (cross(a, b, other) >= 0 && cross(b, c, other) >= 0 && cross(c, a, other) >= 0)
@@ -392,8 +396,9 @@ public:
     void Index() {
         order_.resize(hashes_.size());
         std::iota(order_.begin(), order_.end(), std::size_t{0});
-        std::stable_sort(order_.begin(), order_.end(),
-                         [&](std::size_t a, std::size_t b) { return hashes_[a] < hashes_[b]; });
+        std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+            return hashes_[a] < hashes_[b] || (hashes_[a] == hashes_[b] && a < b);
+        });
         free_.resize(order_.size() + 1);
         std::iota(free_.begin(), free_.end(), std::size_t{0});
         used_.assign(order_.size(), false);
