@@ -412,32 +412,38 @@ public:
         keys_.clear();
         for (const Vec3& point : points) keys_.push_back(KeyOf(point));
         const std::size_t first = LeastRotation(keys_);
-        const auto [runBegin, runEnd] = Run(HashOf(keys_, first));
-        // The first unused one at or after the cursor, else the first unused one.
+        const std::uint64_t hash = HashOf(keys_, first);
+        const auto fits = [&](std::size_t face) {
+            return !used_[face] && hashes_[face] == hash && Count(face) == n &&
+                   SamePositions(face, first, positions);
+        };
+        // The first unused one at or after the cursor, else the first unused
+        // one; most often the one in step, found without a search.
+        std::optional<std::size_t> found;
+        if (cursor_ < used_.size() && fits(cursor_)) found = cursor_;
+        const auto [runBegin, runEnd] = found ? std::pair<std::size_t, std::size_t>{} : Run(hash);
         const std::size_t fromCursor = static_cast<std::size_t>(
             std::lower_bound(order_.begin() + static_cast<std::ptrdiff_t>(runBegin),
                              order_.begin() + static_cast<std::ptrdiff_t>(runEnd), cursor_) -
             order_.begin());
         for (const std::size_t from : {fromCursor, runBegin})
-            for (std::size_t at = Free(from); at < runEnd; at = Free(at + 1)) {
-                const std::size_t face = order_[at];
-                if (Count(face) != n || !SamePositions(face, first, positions)) continue;
-                Take(at, face);
-                vt.resize(n);
-                for (std::size_t i = 0; i < n; ++i)
-                    vt[(first + i) % n] = corners_[starts_[face] + (firsts_[face] + i) % n][1];
-                return true;
+            for (std::size_t at = Free(from); at < runEnd && !found; at = Free(at + 1)) {
+                // Faces taken in step leave their places to be skipped here.
+                if (used_[order_[at]]) free_[at] = at + 1;
+                if (fits(order_[at])) found = order_[at];
             }
+        if (found) {
+            Take(*found);
+            vt.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                vt[(first + i) % n] = corners_[starts_[*found] + (firsts_[*found] + i) % n][1];
+            return true;
+        }
         const std::size_t face = cursor_;
         if (face >= used_.size() || used_[face] || Count(face) != n ||
             !SameShape(face, points, positions))
             return false;
-        const auto [begin, end] = Run(hashes_[face]);
-        Take(static_cast<std::size_t>(
-                 std::lower_bound(order_.begin() + static_cast<std::ptrdiff_t>(begin),
-                                  order_.begin() + static_cast<std::ptrdiff_t>(end), face) -
-                 order_.begin()),
-             face);
+        Take(face);
         vt.resize(n);
         for (std::size_t i = 0; i < n; ++i) vt[i] = corners_[starts_[face] + i][1];
         return true;
@@ -493,7 +499,7 @@ private:
                 static_cast<std::size_t>(end - order_.begin())};
     }
 
-    // The first place at or after at in order_ whose face is still unused.
+    // The first place at or after at in order_ not yet known to be used.
     std::size_t Free(std::size_t at) {
         while (free_[at] != at) {
             free_[at] = free_[free_[at]];
@@ -502,8 +508,7 @@ private:
         return at;
     }
 
-    void Take(std::size_t at, std::size_t face) {
-        free_[at] = at + 1;
+    void Take(std::size_t face) {
         used_[face] = true;
         cursor_ = face + 1;
     }
