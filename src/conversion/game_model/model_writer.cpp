@@ -8,6 +8,7 @@
 #include "detail/line_writing.h"
 #include "detail/output_sink.h"
 #include "detail/text_buffer.h"
+#include "failure_text.h"
 #include "number_text.h"
 #include "shortest_text.h"
 
@@ -109,8 +110,8 @@ public:
 
     void AddTriangle(const TModTriangle& triangle) override {
         if (triangle.TexName.size() > kMaxTexNameSize)
-            throw std::runtime_error("Texture name \"" + triangle.TexName + "\" longer than " +
-                                     std::to_string(kMaxTexNameSize) +
+            throw std::runtime_error("Texture name " + QuotedName(triangle.TexName) +
+                                     " longer than " + std::to_string(kMaxTexNameSize) +
                                      " bytes, which a binary model cannot hold");
         unsigned char record[kTriangleSize];
         EncodeTriangle(triangle, record);

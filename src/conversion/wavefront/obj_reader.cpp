@@ -16,11 +16,14 @@
 
 #include "decimal_text.h"
 #include "detail/line_reader.h"
+#include "detail/map_options.h"
 #include "detail/material_name.h"
 #include "errors.h"
+#include "failure_text.h"
 #include "file_names.h"
 #include "file_system.h"
 #include "number_reading.h"
+#include "texture_naming.h"
 
 namespace {
 
@@ -134,27 +137,44 @@ std::pair<std::string_view, std::string_view> Statement(std::string_view line) {
     return {keyword, line};
 }
 
+// Positions and texture coordinates the game cannot draw are refused; other
+// values may be words such as "nan".
+bool MustBeFinite(std::string_view keyword) { return keyword == "v" || keyword == "vt"; }
+
+[[noreturn]] void FailNotFinite(const ObjLines& lines, std::string_view keyword) {
+    lines.Fail(Joined({"finite number expected after \"", keyword, "\""}));
+}
+
+[[noreturn]] void FailTooLarge(const ObjLines& lines, std::string_view keyword) {
+    lines.Fail(Joined({"number after \"", keyword, "\" too large for a single"}));
+}
+
 // A number word; fails the line for anything else.
 float Number(const ObjLines& lines, std::string_view word, std::string_view keyword) {
-    if (const std::optional<float> special = SpecialNumber(word)) return *special;
+    if (const std::optional<float> special = SpecialNumber(word)) {
+        if (MustBeFinite(keyword)) FailNotFinite(lines, keyword);
+        return *special;
+    }
     const float value = NearestSingle(word);
     if (std::isnan(value) || word.empty())
         lines.Fail(Joined({"number expected after \"", keyword, "\""}));
+    if (std::isinf(value)) FailTooLarge(lines, keyword);
     return value;
 }
 
 // V from the text of 1 - V, exactly (decimal_text.h).
 float VFromText(const ObjLines& lines, std::string_view word) {
-    if (const std::optional<float> special = SpecialNumber(word)) return -*special;
+    if (SpecialNumber(word)) FailNotFinite(lines, "vt");
+    // The word itself must be a single, whatever 1 - V comes to.
+    const float value = Number(lines, word, "vt");
     char text[kMaxOneMinusSize];
     const char* end = OneMinusDecimal(word, text);
-    if (end == nullptr) {
-        // Text too long to subtract exactly.
-        const float value = NearestSingle(word);
-        if (std::isnan(value)) lines.Fail("number expected after \"vt\"");
-        return static_cast<float>(1.0 - static_cast<double>(value));
-    }
-    return NearestSingle(std::string_view(text, static_cast<std::size_t>(end - text)));
+    // Text too long to subtract exactly.
+    const float v = end == nullptr
+                        ? static_cast<float>(1.0 - static_cast<double>(value))
+                        : NearestSingle(std::string_view(text, static_cast<std::size_t>(end - text)));
+    if (!std::isfinite(v)) FailTooLarge(lines, "vt");
+    return v;
 }
 
 struct Vec3 {
@@ -174,13 +194,14 @@ Vec3 Numbers(const ObjLines& lines, std::string_view rest, std::string_view keyw
 
 struct MtlMaterial {
     std::optional<Vec3> kd, ka, ks;
-    std::string texture;  // the file-name part of map_Kd
+    std::string texture;  // the file-name part of map_Kd, with the extension asked for
 };
 
 // The material a triangle gets.
 struct Material {
     MaterialValues values;
     std::string texName;
+    std::string refusal;  // why a model cannot hold it, for the user; empty when it can
 };
 
 bool Near(float a, float b) {
@@ -194,14 +215,43 @@ TModColor WithRgb(const TModColor& color, const std::optional<Vec3>& rgb) {
 
 // The file-name part of a map_Kd line's file, after its options.
 std::string_view TextureFile(std::string_view rest) {
-    rest = Trimmed(rest);
-    if (!rest.empty() && rest.front() == '-') {
-        // Options come first; the name is the last word.
-        const std::size_t blank = rest.find_last_of(" \t");
-        rest = blank == std::string_view::npos ? rest : rest.substr(blank + 1);
-    }
+    rest = MapFile(rest);
     const std::size_t separator = rest.find_last_of("/\\");
     return separator == std::string_view::npos ? rest : rest.substr(separator + 1);
+}
+
+bool HasControlByte(std::string_view name) {
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+}
+
+// A name that goes into the model, or picks a material, with a byte that ends
+// or cuts a line or a name ("\r", "\0") would read back as something else.
+void CheckName(const ObjLines& lines, std::string_view name, std::string_view what) {
+    if (HasControlByte(name))
+        lines.Fail(Joined({"control character in ", what, " ", QuotedName(name)}));
+}
+
+// The texture name of a map_Kd line, with its extension changed to
+// extension unless that is empty; refused where a model could not hold it.
+std::string TextureName(const ObjLines& lines, std::string_view rest, const std::string& extension) {
+    const std::string_view file = TextureFile(rest);
+    CheckName(lines, file, "texture name");
+    std::string name = extension.empty()
+                           ? std::string(file)
+                           : ChangeFileExt(std::string(file), "." + extension, PathStyle::Posix);
+    if (name.size() > kMaxTextureNameSize)
+        lines.Fail(Joined({"texture name ", QuotedName(name), " longer than ",
+                           std::to_string(kMaxTextureNameSize), " bytes"}));
+    return name;
+}
+
+// A material name after "usemtl" or "newmtl".
+std::string_view MaterialNameOf(const ObjLines& lines, std::string_view rest) {
+    const std::string_view name = Trimmed(rest);
+    CheckName(lines, name, "material name");
+    return name;
 }
 
 // A corner's indices, from 0; -1 where the corner has none.
@@ -221,6 +271,11 @@ struct ObjReader::State {
     bool unusualRange = false;
     bool hasSecondUv = false;
     std::vector<std::string> warnings;
+    // For the warnings made at the end: the materials that took the usual
+    // values by their names, and whether any corner had texture coordinates.
+    std::vector<std::string> materialsWithoutValues;
+    bool anyTextureCoordinates = false;
+    std::vector<std::string> allWarnings;
 
     // A cursor through the OBJ file with its own counts of v, vt, vn lines,
     // which give negative indices their meaning. The cursor furthest ahead
@@ -240,44 +295,67 @@ struct ObjReader::State {
         const std::string key(name);
         if (const auto found = materials.find(key); found != materials.end()) return found->second;
         Material material;
-        const std::optional<MaterialValues> fromName = ReadMaterialName(name);
-        material.values = fromName.value_or(UsualMaterialValues());
+        const std::optional<MaterialNameValues> fromName = ReadMaterialName(name);
+        material.values = fromName ? fromName->values : UsualMaterialValues();
+        if (fromName) {
+            if (!fromName->refusal.empty())
+                material.refusal = Joined({"material ", QuotedName(name), ": ", fromName->refusal});
+            for (const std::string& field : fromName->unreadable)
+                warnings.push_back(Joined({"material ", QuotedName(name), ": ", QuotedName(field),
+                                           " unreadable; the usual value is taken"}));
+        } else if (!name.empty()) {
+            materialsWithoutValues.push_back(key);
+        }
         if (const auto found = mtl.find(key); found != mtl.end()) {
             const MtlMaterial& m = found->second;
             MaterialValues& values = material.values;
-            if (!fromName) {
-                values.Diffuse = WithRgb(values.Diffuse, m.kd);
-                values.Ambient = WithRgb(values.Ambient, m.ka);
-                values.Specular = WithRgb(values.Specular, m.ks);
-            } else if (m.kd &&
-                       !(Near(m.kd->x, values.Diffuse.R) && Near(m.kd->y, values.Diffuse.G) &&
-                         Near(m.kd->z, values.Diffuse.B))) {
+            // A name without values takes only the colour an editor shows:
+            // editors' "Ka" and "Ks" (Blender's 1 and 0.5) mean other things
+            // than the game's ambient and specular colours.
+            if (!fromName || (m.kd && !(Near(m.kd->x, values.Diffuse.R) &&
+                                        Near(m.kd->y, values.Diffuse.G) &&
+                                        Near(m.kd->z, values.Diffuse.B))))
                 // Changed in an editor: the editor's colour.
                 values.Diffuse = WithRgb(values.Diffuse, m.kd);
-            }
-            if (!m.texture.empty())
-                material.texName =
-                    textureExtension.empty()
-                        ? m.texture
-                        : ChangeFileExt(m.texture, "." + textureExtension, PathStyle::Posix);
+            material.texName = m.texture;
         }
         return materials.emplace(key, std::move(material)).first->second;
+    }
+
+    // The material of a "usemtl" line; fails the line for one a model cannot hold.
+    const Material& UseMaterial(const ObjLines& lines, std::string_view rest) {
+        const Material& material = Resolve(MaterialNameOf(lines, rest));
+        if (!material.refusal.empty()) lines.Fail(material.refusal);
+        return material;
     }
 
     void ReadMtl(std::string_view name) {
         const std::string path = folder + std::string(name);
         std::unique_ptr<ObjLines> lines;
         try {
-            lines = std::make_unique<ObjLines>(path, std::string(name));
-        } catch (const EInOutError&) {
-            return;  // a missing library leaves its materials to their names
+            lines = std::make_unique<ObjLines>(path, ShownName(name));
+        } catch (const EInOutError& error) {
+            // A missing library leaves its materials to their names; one that
+            // is there but cannot be read is a failure.
+            if (error.ErrorCode() != kFileNotFound && error.ErrorCode() != kInvalidFilename)
+                throw EInOutError(error.ErrorCode(),
+                                  Joined({ShownName(name), ": ", error.what()}));
+            warnings.push_back(Joined({"MTL file ", QuotedName(name),
+                                       " not found; its materials take the usual values"}));
+            return;
         }
         MtlMaterial* current = nullptr;
         std::string_view line;
-        while (lines->Next(line)) {
+        for (;;) {
+            try {
+                if (!lines->Next(line)) break;
+            } catch (const EInOutError& error) {
+                throw EInOutError(error.ErrorCode(),
+                                  Joined({ShownName(name), ": ", error.what()}));
+            }
             auto [keyword, rest] = Statement(line);
             if (keyword == "newmtl") {
-                current = &mtl[std::string(Trimmed(rest))];
+                current = &mtl[std::string(MaterialNameOf(*lines, rest))];
                 *current = {};
                 continue;
             }
@@ -288,7 +366,7 @@ struct ObjReader::State {
                                                                 : current->ks;
                 target = Numbers(*lines, rest, keyword);
             } else if (keyword == "map_Kd") {
-                current->texture = std::string(TextureFile(rest));
+                current->texture = TextureName(*lines, rest, textureExtension);
             }
         }
     }
@@ -320,7 +398,7 @@ struct ObjReader::State {
                 inSecondUv = IsSecondUvObject(rest);
                 hasSecondUv = hasSecondUv || inSecondUv;
             } else if (keyword == "usemtl") {
-                material = &Resolve(Trimmed(rest));
+                material = &UseMaterial(lines, rest);
             } else if (keyword == "f" && !inSecondUv) {
                 std::uint64_t corners = 0;
                 while (!NextWord(rest).empty()) ++corners;
@@ -386,7 +464,7 @@ struct ObjReader::State {
             } else if (keyword == "o") {
                 cursor.inSecondUv = IsSecondUvObject(rest);
             } else if (keyword == "usemtl") {
-                if (!secondUvFace) cursor.material = &Resolve(Trimmed(rest));
+                if (!secondUvFace) cursor.material = &UseMaterial(lines, rest);
             } else if (keyword == "f" && cursor.inSecondUv == secondUvFace) {
                 ReadCorners(cursor, rest);
                 return true;
@@ -528,9 +606,12 @@ void ObjReader::State::AddFaceTriangles() {
             const Corner& corner = corners[k];
             TModVertex& v = t.Vertices[i];
             v.X = points[k].x, v.Y = points[k].y, v.Z = points[k].z;
-            const Vec3 n = corner.vn < 0 ? normal : normals[static_cast<std::size_t>(corner.vn)];
+            // A normal that is no number is the face's, as the lossless output writes it.
+            Vec3 n = corner.vn < 0 ? normal : normals[static_cast<std::size_t>(corner.vn)];
+            if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z)) n = normal;
             v.NX = n.x, v.NY = n.y, v.NZ = n.z;
             if (corner.vt >= 0) {
+                anyTextureCoordinates = true;
                 const auto& uv = textureCoordinates[static_cast<std::size_t>(corner.vt)];
                 v.U = uv[0], v.V = uv[1];
             } else {
@@ -573,7 +654,33 @@ std::uint32_t ObjReader::TriangleCount() const {
 
 bool ObjReader::HasUnusualRange() const { return state_->unusualRange; }
 
-const std::vector<std::string>& ObjReader::Warnings() const { return state_->warnings; }
+const std::vector<std::string>& ObjReader::Warnings() const {
+    State& s = *state_;
+    s.allWarnings = s.warnings;
+    if (s.triangles == 0) return s.allWarnings;
+    if (!s.materialsWithoutValues.empty()) {
+        // A few names say enough.
+        constexpr std::size_t kShownMaterials = 8;
+        std::string names;
+        for (std::size_t i = 0; i < std::min(s.materialsWithoutValues.size(), kShownMaterials); ++i)
+            names.append(i == 0 ? "" : ", ").append(QuotedName(s.materialsWithoutValues[i]));
+        if (s.materialsWithoutValues.size() > kShownMaterials)
+            names.append(" and ")
+                .append(std::to_string(s.materialsWithoutValues.size() - kShownMaterials))
+                .append(" more");
+        s.allWarnings.push_back(
+            Joined({"materials without values in their names take the usual ones (ambient 0.5, "
+                    "specular 0, range 0 to 1000000, second texture 1) and their Kd: ",
+                    names}));
+    }
+    if (std::all_of(s.materials.begin(), s.materials.end(),
+                    [](const auto& entry) { return entry.first.empty(); }))
+        s.allWarnings.push_back(
+            "no \"usemtl\": every triangle is untextured and shown at every distance");
+    if (!s.anyTextureCoordinates)
+        s.allWarnings.push_back("no \"vt\": every texture coordinate is 0 0");
+    return s.allWarnings;
+}
 
 bool ObjReader::ReadTriangle(TModTriangle& triangle) {
     State& s = *state_;
