@@ -36,6 +36,23 @@ std::int32_t ProgressMaximum(std::uint32_t triangleCount) {
     return maximum;
 }
 
+// The most triangles every part holds: a progress bar counts twice as many
+// in a signed 32-bit value.
+constexpr std::uint32_t kMaxTriangles = (std::uint32_t{1} << 30) - 1;
+
+// Digits in groups of three: "1,073,741,823".
+std::string GroupedDigits(std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, 1, ',');
+    return digits;
+}
+
+void ThrowIfTooManyTriangles(std::uint64_t triangleCount) {
+    if (triangleCount > kMaxTriangles)
+        throw EInvalidOperation("Too many triangles: " + GroupedDigits(triangleCount) +
+                                "; at most " + GroupedDigits(kMaxTriangles));
+}
+
 // A line break in the MTL file's name would end the OBJ's mtllib line and
 // start statements of its own; the OBJ's name shares its stem. Refused where
 // the OBJ's save would fail, after every error of the model; the MTL's too,
@@ -116,10 +133,16 @@ private:
 class DefaultOutput : public ObjAndMtlOutput {
 public:
     DefaultOutput(const std::string& objPath, const std::string& mtlPath, const InputFile& model,
-                  ConversionProgress& progress, TextureNaming& textureNaming)
+                  ConversionProgress& progress, TextureNaming& textureNaming,
+                  bool failWritesAtOnce)
         : ObjAndMtlOutput(objPath, mtlPath, textureNaming),
           obj_(objPath, mtlPath, model, progress),
-          mtl_(mtlPath, model, progress, textureNaming) {}
+          mtl_(mtlPath, model, progress, textureNaming) {
+        if (failWritesAtOnce) {
+            obj_.FailWritesAtOnce();
+            mtl_.FailWritesAtOnce();
+        }
+    }
 
     void AddTriangle(const TModTriangle& triangle) override {
         obj_.AddTriangle(triangle);
@@ -187,17 +210,20 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
 
     InputFile model(modelPath);
     // A binary model announces its count once; a text model's meshes add theirs as they come.
-    const auto source = OpenModelSource(model, [&progress](std::uint32_t triangleCount) {
+    const auto source = OpenModelSource(model, [&](std::uint32_t triangleCount) {
+        if (options.failuresInWords) ThrowIfTooManyTriangles(triangleCount);
         progress.SetMaximum(ProgressMaximum(triangleCount));
     });
-    // The outputs are written as their text is made; failures to create or
-    // write them wait for their saves, so that errors of the model come first.
+    // The outputs are written as their text is made; failures to create them
+    // wait for their saves, so that errors of the model come first, and so do
+    // failures to write them unless options say otherwise.
     std::unique_ptr<ConversionOutput> output;
     if (options.lossless)
         output = std::make_unique<LosslessOutput>(modelPath, objPath, mtlPath, model, progress,
                                                   textureNaming);
     else
-        output = std::make_unique<DefaultOutput>(objPath, mtlPath, model, progress, textureNaming);
+        output = std::make_unique<DefaultOutput>(objPath, mtlPath, model, progress, textureNaming,
+                                                 options.failuresInWords);
     const auto inRange = [lowerBound, upperBound](const TModTriangle& triangle) {
         return InRange(triangle.RangeValue, lowerBound, upperBound);
     };
@@ -217,6 +243,7 @@ std::uint32_t ConvertObjToModel(const std::string& objPath, const std::string& m
     InputFile obj(objPath);
     ObjReader reader(objPath, textureExtension);
     const std::uint32_t count = reader.TriangleCount();
+    ThrowIfTooManyTriangles(count);
     progress.SetMaximum(ProgressMaximum(count));
     if (count == 0) return 0;
     ModelOutput output(

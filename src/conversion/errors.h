@@ -65,6 +65,9 @@ public:
 class EWriteError : public std::runtime_error {
 public:
     EWriteError() : std::runtime_error("Stream write error") {}
+    // With the reason: "Cannot write file \"PATH\". REASON".
+    EWriteError(const std::string& path, const std::string& reason)
+        : std::runtime_error("Cannot write file \"" + path + "\". " + reason) {}
 };
 
 // A progress bar refused a value, e.g. a negative maximum.

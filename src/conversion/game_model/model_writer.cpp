@@ -41,6 +41,7 @@ public:
     TextModelWriter(const std::string& path, const InputFile& source, ConversionProgress& progress,
                     std::uint32_t triangleCount, bool withRanges)
         : file_(path, source), text_(OutputSink(file_, progress)), withRanges_(withRanges) {
+        file_.FailWritesAtOnce();
         text_.Append(kTextModelHead);
         text_.Append(withRanges ? "1" : "2");
         text_.Append("\ntotal_triangles ");
@@ -103,6 +104,7 @@ public:
     BinaryModelWriter(const std::string& path, const InputFile& source,
                       ConversionProgress& progress, std::uint32_t triangleCount)
         : file_(path, source), bytes_(OutputSink(file_, progress)) {
+        file_.FailWritesAtOnce();
         unsigned char header[kHeaderSize];
         EncodeHeader(triangleCount, header);
         Put(header, kHeaderSize);

@@ -287,7 +287,10 @@ struct LosslessWriter::State {
           mtlFile(mtlPath, openModel),
           obj(OutputSink(objFile, progress)),
           mtl(OutputSink(mtlFile, progress)),
-          faceTexts(FaceText{&obj, &normals}) {}
+          faceTexts(FaceText{&obj, &normals}) {
+        objFile.FailWritesAtOnce();
+        mtlFile.FailWritesAtOnce();
+    }
 
     void AddColorLine(std::string_view keyword, const TModColor& color) {
         const LineKey key = {TextBits(color.R), TextBits(color.G), TextBits(color.B)};

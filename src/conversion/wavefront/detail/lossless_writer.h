@@ -36,6 +36,8 @@ public:
     // NaN among its positions, texture coordinates and colours.
     void AddTriangle(const TModTriangle& triangle);
     // Writes the rest and puts both files in place: throws what OutputFile::Commit throws.
+    // Both files fail writes at once (OutputFile::FailWritesAtOnce), so
+    // AddTriangle throws EWriteError too.
     void Save();
 
 private:
