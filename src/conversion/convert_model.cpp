@@ -161,20 +161,36 @@ private:
     MtlWriter mtl_;
 };
 
-// The lossless output: each triangle's lines and face at once.
+// The lossless output: each triangle's lines and face at once, then the
+// second texture's object from the model read again, which costs no memory
+// per triangle.
+template <class Accept>
 class LosslessOutput : public ObjAndMtlOutput {
 public:
     LosslessOutput(const std::string& modelPath, const std::string& objPath,
-                   const std::string& mtlPath, const InputFile& model, ConversionProgress& progress,
-                   TextureNaming& textureNaming)
+                   const std::string& mtlPath, InputFile& model, Accept accept,
+                   ConversionProgress& progress, TextureNaming& textureNaming)
         : ObjAndMtlOutput(objPath, mtlPath, textureNaming),
+          model_(model),
+          accept_(accept),
           writer_(modelPath, objPath, mtlPath, model, progress, textureNaming) {}
 
     void AddTriangle(const TModTriangle& triangle) override { writer_.AddTriangle(triangle); }
 
 private:
-    void SaveFiles() override { writer_.Save(); }
+    void SaveFiles() override {
+        if (writer_.StartSecondUv()) {
+            model_.Rewind();
+            const auto source = OpenModelSource(model_, [](std::uint32_t) {});
+            TModTriangle triangle;
+            while (source->ReadTriangle(triangle))
+                if (accept_(triangle)) writer_.AddSecondUvTriangle(triangle);
+        }
+        writer_.Save();
+    }
 
+    InputFile& model_;
+    Accept accept_;
     LosslessWriter writer_;
 };
 
@@ -217,16 +233,16 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
     // The outputs are written as their text is made; failures to create them
     // wait for their saves, so that errors of the model come first, and so do
     // failures to write them unless options say otherwise.
-    std::unique_ptr<ConversionOutput> output;
-    if (options.lossless)
-        output = std::make_unique<LosslessOutput>(modelPath, objPath, mtlPath, model, progress,
-                                                  textureNaming);
-    else
-        output = std::make_unique<DefaultOutput>(objPath, mtlPath, model, progress, textureNaming,
-                                                 options.failuresInWords);
     const auto inRange = [lowerBound, upperBound](const TModTriangle& triangle) {
         return InRange(triangle.RangeValue, lowerBound, upperBound);
     };
+    std::unique_ptr<ConversionOutput> output;
+    if (options.lossless)
+        output = std::make_unique<LosslessOutput<decltype(inRange)>>(
+            modelPath, objPath, mtlPath, model, inRange, progress, textureNaming);
+    else
+        output = std::make_unique<DefaultOutput>(objPath, mtlPath, model, progress, textureNaming,
+                                                 options.failuresInWords);
     return ConvertTriangles(*source, inRange, *output, progress);
 }
 

@@ -36,6 +36,9 @@ public:
         return filled;
     }
 
+    // Reads from the start again. Throws EInOutError.
+    void Rewind();
+
     // True when path names this file, through any spelling or link.
     bool IsSameFileAs(const std::string& path) const;
 

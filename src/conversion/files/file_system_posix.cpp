@@ -287,6 +287,10 @@ std::size_t InputFile::ReadSome(unsigned char* buffer, std::size_t size) {
     }
 }
 
+void InputFile::Rewind() {
+    if (::lseek(Descriptor(handle_), 0, SEEK_SET) != 0) throw InOutErrorOf(errno, std::string());
+}
+
 bool InputFile::IsSameFileAs(const std::string& path) const {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_dev) == volume_ &&

@@ -158,6 +158,11 @@ std::size_t InputFile::ReadSome(unsigned char* buffer, std::size_t size) {
     return count;
 }
 
+void InputFile::Rewind() {
+    if (!::SetFilePointerEx(Handle(handle_), LARGE_INTEGER{}, nullptr, FILE_BEGIN))
+        throw InOutErrorOf(static_cast<int>(::GetLastError()), std::string());
+}
+
 bool InputFile::IsSameFileAs(const std::string& path) const {
     std::wstring widePath;
     FileIdentity identity;
