@@ -4,6 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "child_process.h"
+#endif
+
 #include <bit>
 #include <cmath>
 #include <filesystem>
@@ -350,3 +358,19 @@ TEST_F(ConvertObjTest, WarningsSayWhatTheModelWasMadeWithout) {
     EXPECT_EQ(t.SecondTexture, kUsualSecondTexture);
     EXPECT_EQ(t.Diffuse, kUsualDiffuse);
 }
+
+#ifndef _WIN32
+TEST_F(ConvertObjTest, FailedWriteSaysTheSystemsReason) {
+    std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int i = 0; i < 100; ++i) obj += "f 1 2 3\n";
+    Write("a.obj", obj);
+    EXPECT_EQ(MessageInChild([&] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  const rlimit limit{4096, 4096};
+                  ::setrlimit(RLIMIT_FSIZE, &limit);
+                  Back("a.obj", "out.mod", ModelFormat::Binary);
+              }),
+              "Cannot write file \"" + (folder / "out.mod").string() + "\". File too large");
+    EXPECT_FALSE(fs::exists(folder / "out.mod"));
+}
+#endif
