@@ -49,8 +49,10 @@ std::string GroupedDigits(std::uint64_t value) {
 
 void ThrowIfTooManyTriangles(std::uint64_t triangleCount) {
     if (triangleCount > kMaxTriangles)
-        throw EInvalidOperation("Too many triangles: " + GroupedDigits(triangleCount) +
-                                "; at most " + GroupedDigits(kMaxTriangles));
+        throw EInvalidOperation(std::string("Too many triangles: ")
+                                    .append(GroupedDigits(triangleCount))
+                                    .append("; at most ")
+                                    .append(GroupedDigits(kMaxTriangles)));
 }
 
 // A line break in the MTL file's name would end the OBJ's mtllib line and

@@ -26,4 +26,8 @@ std::string ShownName(std::string_view name) {
     return text;
 }
 
-std::string QuotedName(std::string_view name) { return "\"" + ShownName(name) + "\""; }
+std::string QuotedName(std::string_view name) {
+    // (Appended: GCC 12 warns wrongly of overlapping copies in "text" + std::string.)
+    std::string text = "\"";
+    return text.append(ShownName(name)).append("\"");
+}

@@ -112,9 +112,11 @@ public:
 
     void AddTriangle(const TModTriangle& triangle) override {
         if (triangle.TexName.size() > kMaxTexNameSize)
-            throw std::runtime_error("Texture name " + QuotedName(triangle.TexName) +
-                                     " longer than " + std::to_string(kMaxTexNameSize) +
-                                     " bytes, which a binary model cannot hold");
+            throw std::runtime_error(std::string("Texture name ")
+                                         .append(QuotedName(triangle.TexName))
+                                         .append(" longer than ")
+                                         .append(std::to_string(kMaxTexNameSize))
+                                         .append(" bytes, which a binary model cannot hold"));
         unsigned char record[kTriangleSize];
         EncodeTriangle(triangle, record);
         Put(record, kTriangleSize);

@@ -158,12 +158,15 @@ std::optional<MaterialNameValues> ReadMaterialName(std::string_view name) {
             read = whole.has_value();
             if (read) (word == "st" ? values.State : values.SecondTexture) = *whole;
             if (read && word == "dirt" && *whole > kMaxSecondTexture && result.refusal.empty())
-                result.refusal = "second texture " + std::to_string(*whole) +
-                                 " is none a model holds (at most " +
-                                 std::to_string(kMaxSecondTexture) + ")";
+                result.refusal = std::string("second texture ")
+                                     .append(std::to_string(*whole))
+                                     .append(" is none a model holds (at most ")
+                                     .append(std::to_string(kMaxSecondTexture))
+                                     .append(")");
         }
         if (beyond && result.refusal.empty())
-            result.refusal = "number in \"" + std::string(part) + "\" too large for a single";
+            result.refusal =
+                std::string("number in \"").append(part).append("\" too large for a single");
         if (!read) result.unreadable.emplace_back(part);
     }
     return result;
