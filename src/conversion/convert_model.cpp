@@ -135,8 +135,7 @@ private:
 class DefaultOutput : public ObjAndMtlOutput {
 public:
     DefaultOutput(const std::string& objPath, const std::string& mtlPath, const InputFile& model,
-                  ConversionProgress& progress, TextureNaming& textureNaming,
-                  bool failWritesAtOnce)
+                  ConversionProgress& progress, TextureNaming& textureNaming, bool failWritesAtOnce)
         : ObjAndMtlOutput(objPath, mtlPath, textureNaming),
           obj_(objPath, mtlPath, model, progress),
           mtl_(mtlPath, model, progress, textureNaming) {

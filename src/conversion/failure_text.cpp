@@ -12,7 +12,8 @@ std::string ShownName(std::string_view name) {
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
     // Cut before a UTF-8 character, not inside one.
     std::size_t shown = std::min(name.size(), kMaxShownNameSize);
-    while (shown < name.size() && shown > 0 && (static_cast<unsigned char>(name[shown]) & 0xC0) == 0x80)
+    while (shown < name.size() && shown > 0 &&
+           (static_cast<unsigned char>(name[shown]) & 0xC0) == 0x80)
         --shown;
     std::string text;
     for (const char c : name.substr(0, shown)) {

@@ -160,7 +160,8 @@ TEST_F(ConvertObjTest, EveryFormOfOtherEditors) {
         {"unknown statements and materials",
          "mtllib missing.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\ns 1\nusemtl nowhere\nf 1 2 3\nl 1 2\n", 1},
         {"hexagon", "v 0 0 0\nv 2 0 0\nv 3 1 0\nv 2 2 0\nv 0 2 0\nv -1 1 0\nf 1 2 3 4 5 6\n", 4},
-        {"normal that is no number", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn nan 0 1\nf 1//1 2//1 3//1\n", 1},
+        {"normal that is no number", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn nan 0 1\nf 1//1 2//1 3//1\n",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,7 +249,8 @@ TEST_F(ConvertObjTest, BrokenFilesNameTheLineAndWriteNothing) {
          "a.mtl: Line 2: control character in texture name \"a\\x00b.png\""},
         {"mtllib a.mtl\n" + triangle + "usemtl a\x7F\nf 1 2 3\n", "",
          "Line 5: control character in material name \"a\\x7F\""},
-        {textured, "newmtl t\x01\n", "a.mtl: Line 1: control character in material name \"t\\x01\""},
+        {textured, "newmtl t\x01\n",
+         "a.mtl: Line 1: control character in material name \"t\\x01\""},
         {textured, "newmtl t\nmap_Kd " + std::string(5000, 'x') + ".tga\n",
          "a.mtl: Line 2: texture name \"" + std::string(64, 'x') + "...\" longer than 4096 bytes"},
         {"mtllib a.mtl\n" + triangle + "usemtl " + std::string(60000, 'y') + "\x01\nf 1 2 3\n", "",
@@ -261,8 +263,7 @@ TEST_F(ConvertObjTest, BrokenFilesNameTheLineAndWriteNothing) {
         {triangle + "vt 0 -1e39\nf 1/1 2/1 3/1\n", "",
          "Line 4: number after \"vt\" too large for a single"},
         {"v nan 0 0\n" + triangle + "f 2 3 4\n", "", "Line 1: finite number expected after \"v\""},
-        {triangle + "vt inf 0\nf 1/1 2/1 3/1\n", "",
-         "Line 4: finite number expected after \"vt\""},
+        {triangle + "vt inf 0\nf 1/1 2/1 3/1\n", "", "Line 4: finite number expected after \"vt\""},
         {textured, "newmtl t\nKd 1 1e39 1\n",
          "a.mtl: Line 2: number after \"Kd\" too large for a single"},
         {"mtllib a.mtl\n" + triangle + "usemtl rng-1e39,1_m0\nf 1 2 3\n", "",
@@ -318,11 +319,14 @@ TEST_F(ConvertObjTest, WarningsSayWhatTheModelWasMadeWithout) {
         std::vector<std::string> warnings;
     };
     const std::vector<Case> cases = {
-        {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n", "",
+        {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n",
+         "",
          {"no \"usemtl\": every triangle is untextured and shown at every distance",
           "no \"vt\": every texture coordinate is 0 0"}},
-        {"mtllib a.mtl\n" + triangle + "usemtl Material.001\nf 1/1 2/1 3/1\nusemtl m1\nf 1/1 2/1 3/1\n",
-         "newmtl Material.001\nKd 0.8 0.8 0.8\n", {withoutValues + "\"Material.001\""}},
+        {"mtllib a.mtl\n" + triangle +
+             "usemtl Material.001\nf 1/1 2/1 3/1\nusemtl m1\nf 1/1 2/1 3/1\n",
+         "newmtl Material.001\nKd 0.8 0.8 0.8\n",
+         {withoutValues + "\"Material.001\""}},
         {[&] {
              std::string obj = "mtllib a.mtl\n" + triangle;
              for (int i = 0; i < 10; ++i)
@@ -332,7 +336,8 @@ TEST_F(ConvertObjTest, WarningsSayWhatTheModelWasMadeWithout) {
          "",
          {withoutValues +
           "\"n0\", \"n1\", \"n2\", \"n3\", \"n4\", \"n5\", \"n6\", \"n7\" and 2 more"}},
-        {"mtllib missing.mtl\n" + triangle + "usemtl st4294967296_dirt-1_dif1,1,1_pow2_m0\nf 1/1 2/1 3/1\n",
+        {"mtllib missing.mtl\n" + triangle +
+             "usemtl st4294967296_dirt-1_dif1,1,1_pow2_m0\nf 1/1 2/1 3/1\n",
          "",
          {"MTL file \"missing.mtl\" not found; its materials take the usual values",
           "material \"st4294967296_dirt-1_dif1,1,1_pow2_m0\": \"st4294967296\" unreadable; the "

@@ -26,15 +26,14 @@ std::string_view NextWord(std::string_view& text) {
 
 struct MapOption {
     std::string_view name;
-    int arguments;         // always taken
-    int optionalNumbers;   // taken while they are numbers
+    int arguments;        // always taken
+    int optionalNumbers;  // taken while they are numbers
 };
 
 constexpr MapOption kMapOptions[] = {
-    {"-blendu", 1, 0}, {"-blendv", 1, 0}, {"-boost", 1, 0},  {"-mm", 2, 0},
-    {"-o", 1, 2},      {"-s", 1, 2},      {"-t", 1, 2},      {"-texres", 1, 0},
-    {"-clamp", 1, 0},  {"-bm", 1, 0},     {"-imfchan", 1, 0}, {"-type", 1, 0},
-    {"-cc", 1, 0},
+    {"-blendu", 1, 0},  {"-blendv", 1, 0}, {"-boost", 1, 0},  {"-mm", 2, 0},    {"-o", 1, 2},
+    {"-s", 1, 2},       {"-t", 1, 2},      {"-texres", 1, 0}, {"-clamp", 1, 0}, {"-bm", 1, 0},
+    {"-imfchan", 1, 0}, {"-type", 1, 0},   {"-cc", 1, 0},
 };
 
 bool IsNumber(std::string_view word) { return !std::isnan(NearestSingle(word)); }
@@ -49,7 +48,8 @@ std::string_view MapFile(std::string_view rest) {
         const std::string_view option = NextWord(after);
         int arguments = 0, optionalNumbers = 0;
         for (const MapOption& known : kMapOptions)
-            if (known.name == option) arguments = known.arguments, optionalNumbers = known.optionalNumbers;
+            if (known.name == option)
+                arguments = known.arguments, optionalNumbers = known.optionalNumbers;
         for (int i = 0; i < arguments; ++i) NextWord(after);
         for (int i = 0; i < optionalNumbers; ++i) {
             std::string_view next = after;

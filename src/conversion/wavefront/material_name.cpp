@@ -143,10 +143,10 @@ std::optional<MaterialNameValues> ReadMaterialName(std::string_view name) {
             float numbers[4];
             read = ReadNumbers(rest, numbers, 4, beyond);
             if (read)
-                (word == "dif"   ? values.Diffuse
-                 : word == "amb" ? values.Ambient
-                                 : values.Specular) = {numbers[0], numbers[1], numbers[2],
-                                                       numbers[3]};
+                (word == "dif" ? values.Diffuse
+                 : word == "amb"
+                     ? values.Ambient
+                     : values.Specular) = {numbers[0], numbers[1], numbers[2], numbers[3]};
         } else if (word == "pow") {
             read = ReadNumbers(rest, &values.Power, 1, beyond);
         } else if (word == "rng") {

@@ -170,9 +170,10 @@ float VFromText(const ObjLines& lines, std::string_view word) {
     char text[kMaxOneMinusSize];
     const char* end = OneMinusDecimal(word, text);
     // Text too long to subtract exactly.
-    const float v = end == nullptr
-                        ? static_cast<float>(1.0 - static_cast<double>(value))
-                        : NearestSingle(std::string_view(text, static_cast<std::size_t>(end - text)));
+    const float v =
+        end == nullptr
+            ? static_cast<float>(1.0 - static_cast<double>(value))
+            : NearestSingle(std::string_view(text, static_cast<std::size_t>(end - text)));
     if (!std::isfinite(v)) FailTooLarge(lines, "vt");
     return v;
 }
@@ -221,9 +222,8 @@ std::string_view TextureFile(std::string_view rest) {
 }
 
 bool HasControlByte(std::string_view name) {
-    return std::any_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    });
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 // A name that goes into the model, or picks a material, with a byte that ends
@@ -235,7 +235,8 @@ void CheckName(const ObjLines& lines, std::string_view name, std::string_view wh
 
 // The texture name of a map_Kd line, with its extension changed to
 // extension unless that is empty; refused where a model could not hold it.
-std::string TextureName(const ObjLines& lines, std::string_view rest, const std::string& extension) {
+std::string TextureName(const ObjLines& lines, std::string_view rest,
+                        const std::string& extension) {
     const std::string_view file = TextureFile(rest);
     CheckName(lines, file, "texture name");
     std::string name = extension.empty()
@@ -312,9 +313,9 @@ struct ObjReader::State {
             // A name without values takes only the colour an editor shows:
             // editors' "Ka" and "Ks" (Blender's 1 and 0.5) mean other things
             // than the game's ambient and specular colours.
-            if (!fromName || (m.kd && !(Near(m.kd->x, values.Diffuse.R) &&
-                                        Near(m.kd->y, values.Diffuse.G) &&
-                                        Near(m.kd->z, values.Diffuse.B))))
+            if (!fromName ||
+                (m.kd && !(Near(m.kd->x, values.Diffuse.R) && Near(m.kd->y, values.Diffuse.G) &&
+                           Near(m.kd->z, values.Diffuse.B))))
                 // Changed in an editor: the editor's colour.
                 values.Diffuse = WithRgb(values.Diffuse, m.kd);
             material.texName = m.texture;
@@ -338,8 +339,7 @@ struct ObjReader::State {
             // A missing library leaves its materials to their names; one that
             // is there but cannot be read is a failure.
             if (error.ErrorCode() != kFileNotFound && error.ErrorCode() != kInvalidFilename)
-                throw EInOutError(error.ErrorCode(),
-                                  Joined({ShownName(name), ": ", error.what()}));
+                throw EInOutError(error.ErrorCode(), Joined({ShownName(name), ": ", error.what()}));
             warnings.push_back(Joined({"MTL file ", QuotedName(name),
                                        " not found; its materials take the usual values"}));
             return;
@@ -350,8 +350,7 @@ struct ObjReader::State {
             try {
                 if (!lines->Next(line)) break;
             } catch (const EInOutError& error) {
-                throw EInOutError(error.ErrorCode(),
-                                  Joined({ShownName(name), ": ", error.what()}));
+                throw EInOutError(error.ErrorCode(), Joined({ShownName(name), ": ", error.what()}));
             }
             auto [keyword, rest] = Statement(line);
             if (keyword == "newmtl") {
