@@ -160,6 +160,7 @@ TEST_F(ConvertObjTest, EveryFormOfOtherEditors) {
         {"unknown statements and materials",
          "mtllib missing.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\ns 1\nusemtl nowhere\nf 1 2 3\nl 1 2\n", 1},
         {"hexagon", "v 0 0 0\nv 2 0 0\nv 3 1 0\nv 2 2 0\nv 0 2 0\nv -1 1 0\nf 1 2 3 4 5 6\n", 4},
+        {"TABs as blanks", "v\t0 0 0\nv 1\t0 0\nv 1 1 0\nusemtl\tone\ttwo\t\nf\t1 2 3\n", 1},
         {"normal that is no number", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn nan 0 1\nf 1//1 2//1 3//1\n",
          1},
     };
@@ -247,6 +248,8 @@ TEST_F(ConvertObjTest, BrokenFilesNameTheLineAndWriteNothing) {
          "a.mtl: Line 2: control character in texture name \"a\\x0Db.png\""},
         {textured, "newmtl t\nmap_Kd -s 1 1 1 a" + std::string(1, '\0') + "b.png\n",
          "a.mtl: Line 2: control character in texture name \"a\\x00b.png\""},
+        {textured, "newmtl t\nmap_Kd\t-s 1\ta\tb.png\t\n",
+         "a.mtl: Line 2: control character in texture name \"a\\x09b.png\""},
         {"mtllib a.mtl\n" + triangle + "usemtl a\x7F\nf 1 2 3\n", "",
          "Line 5: control character in material name \"a\\x7F\""},
         {textured, "newmtl t\x01\n",

@@ -221,16 +221,18 @@ std::string_view TextureFile(std::string_view rest) {
     return separator == std::string_view::npos ? rest : rest.substr(separator + 1);
 }
 
-bool HasControlByte(std::string_view name) {
-    return std::any_of(name.begin(), name.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+// A byte that ends or cuts a line or a name ("\r", "\0"); blank is a TAB
+// that stands between words.
+bool IsControlByte(char c, bool tabIsBlank) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && !(tabIsBlank && c == '\t')) || byte == 0x7F;
 }
 
-// A name that goes into the model, or picks a material, with a byte that ends
-// or cuts a line or a name ("\r", "\0") would read back as something else.
-void CheckName(const ObjLines& lines, std::string_view name, std::string_view what) {
-    if (HasControlByte(name))
-        lines.Fail(Joined({"control character in ", what, " ", QuotedName(name)}));
+// A texture name goes into the model as it is: with a control byte in it
+// (a TAB too), the model would read back as something else.
+void CheckTextureName(const ObjLines& lines, std::string_view name) {
+    if (std::any_of(name.begin(), name.end(), [](char c) { return IsControlByte(c, false); }))
+        lines.Fail(Joined({"control character in texture name ", QuotedName(name)}));
 }
 
 // The texture name of a map_Kd line, with its extension changed to
@@ -238,7 +240,7 @@ void CheckName(const ObjLines& lines, std::string_view name, std::string_view wh
 std::string TextureName(const ObjLines& lines, std::string_view rest,
                         const std::string& extension) {
     const std::string_view file = TextureFile(rest);
-    CheckName(lines, file, "texture name");
+    CheckTextureName(lines, file);
     std::string name = extension.empty()
                            ? std::string(file)
                            : ChangeFileExt(std::string(file), "." + extension, PathStyle::Posix);
@@ -248,10 +250,12 @@ std::string TextureName(const ObjLines& lines, std::string_view rest,
     return name;
 }
 
-// A material name after "usemtl" or "newmtl".
+// A material name after "usemtl" or "newmtl": a TAB in it is a blank
+// between its words, any other control byte refused.
 std::string_view MaterialNameOf(const ObjLines& lines, std::string_view rest) {
     const std::string_view name = Trimmed(rest);
-    CheckName(lines, name, "material name");
+    if (std::any_of(name.begin(), name.end(), [](char c) { return IsControlByte(c, true); }))
+        lines.Fail(Joined({"control character in material name ", QuotedName(name)}));
     return name;
 }
 
