@@ -165,15 +165,14 @@ float Number(const ObjLines& lines, std::string_view word, std::string_view keyw
 // V from the text of 1 - V, exactly (decimal_text.h).
 float VFromText(const ObjLines& lines, std::string_view word) {
     if (SpecialNumber(word)) FailNotFinite(lines, "vt");
-    // The word itself must be a single, whatever 1 - V comes to.
-    const float value = Number(lines, word, "vt");
     char text[kMaxOneMinusSize];
     const char* end = OneMinusDecimal(word, text);
-    // Text too long to subtract exactly.
+    // Text too long to subtract exactly goes through the nearest single.
     const float v =
         end == nullptr
-            ? static_cast<float>(1.0 - static_cast<double>(value))
+            ? static_cast<float>(1.0 - static_cast<double>(Number(lines, word, "vt")))
             : NearestSingle(std::string_view(text, static_cast<std::size_t>(end - text)));
+    // 1 - V is beyond a single's range only where V is.
     if (!std::isfinite(v)) FailTooLarge(lines, "vt");
     return v;
 }
