@@ -5,7 +5,10 @@
 //
 // With "lossless" after them, times the lossless output against the default
 // one instead, on two models: a mesh shaped like the game's, whose triangles
-// share their corners, and the worst case, every corner's values at random.
+// share their corners, and the worst case, every corner's values at random;
+// then measures the lossless output's peak memory, in a process of its own,
+// for the mesh without and with second texture coordinates at a quarter and
+// at the whole of the triangles: the second object must not grow it.
 //
 // With "back" after them, times the conversion of the mesh's lossless output
 // back into a binary model against the forward lossless conversion, and
@@ -173,6 +176,23 @@ int main(int argc, char** argv) {
         TimeLossless(folder, model, "a mesh like the game's", repetitions);
         WriteSyntheticModel(model.string(), triangles, 1);
         TimeLossless(folder, model, "values at random, nothing shared (worst case)", repetitions);
+        // Each in a process of its own, forked from this one: the same
+        // memory of this process counts in every figure.
+        std::printf(
+            "a mesh like the game's, lossless output, peak memory without / with\n"
+            "second texture coordinates (the same as the first)\n");
+        for (const std::uint32_t count : {triangles / 4, triangles}) {
+            double peaks[2];
+            for (const bool secondUv : {false, true}) {
+                WriteMeshModel(model.string(), count, 1, secondUv);
+                peaks[secondUv] = ChildPeakMegabytes([&] {
+                    SilentProgress progress;
+                    ExtensionTextureNaming naming;
+                    ConvertModel(model, obj, mtl, 0, 100, progress, naming, {.lossless = true});
+                });
+            }
+            std::printf("%10u triangles  %.1f MB / %.1f MB\n", count, peaks[0], peaks[1]);
+        }
         fs::remove_all(folder);
         return 0;
     }

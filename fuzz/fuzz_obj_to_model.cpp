@@ -1,6 +1,6 @@
 // Arbitrary bytes as an OBJ file and, after the first zero byte, the MTL file
-// it may name ("mtllib a.mtl"): every input must end in a text model or one of
-// the conversion's errors.
+// it may name ("mtllib a.mtl"): every input must end in a text model that
+// reads back with as many triangles, or in one of the conversion's errors.
 
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +13,9 @@
 #include <string_view>
 
 #include "convert_model.h"
+#include "detail/model_source.h"
 #include "errors.h"
+#include "file_system.h"
 #include "recording_progress.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +34,21 @@ const fs::path& Folder() {
 void WriteText(const fs::path& path, std::string_view text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// The model's triangles as its reader reads them; aborts where it cannot.
+std::uint32_t TrianglesReadBack(const fs::path& model) {
+    try {
+        InputFile file(model.string());
+        const auto source = OpenModelSource(file, [](std::uint32_t) {});
+        TModTriangle triangle;
+        std::uint32_t read = 0;
+        while (source->ReadTriangle(triangle)) ++read;
+        return read;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "written model unreadable: %s\n", error.what());
+        std::abort();
+    }
 }
 
 bool IsExpectedError(const std::exception& error) {
@@ -56,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ConvertObjToModel(obj.string(), model.string(), ModelFormat::Text, "png", progress);
         if (progress.steps != 2 * std::int64_t{converted}) std::abort();
         if ((converted == 0) == fs::exists(model)) std::abort();
+        if (converted > 0 && TrianglesReadBack(model) != converted) std::abort();
     } catch (const std::exception& error) {
         if (!IsExpectedError(error)) {
             std::fprintf(stderr, "unexpected error: %s\n", error.what());

@@ -189,7 +189,8 @@ void WriteSyntheticModel(const std::string& path, std::uint32_t triangleCount, s
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-void WriteMeshModel(const std::string& path, std::uint32_t triangleCount, std::uint64_t seed) {
+void WriteMeshModel(const std::string& path, std::uint32_t triangleCount, std::uint64_t seed,
+                    bool secondUv) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + path);
     std::mt19937_64 random(seed);
@@ -219,6 +220,11 @@ void WriteMeshModel(const std::string& path, std::uint32_t triangleCount, std::u
         }
         std::fill(record.begin(), record.end(), 0);
         EncodeTriangle(t, record.data());
+        if (secondUv)
+            for (int v = 0; v < 3; ++v) {
+                PutFloat(&record[4 + 40 * v + 32], t.uv[v][0]);
+                PutFloat(&record[4 + 40 * v + 36], t.uv[v][1]);
+            }
         out.write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));
     }
     if (!out) throw std::runtime_error("cannot write " + path);

@@ -14,8 +14,10 @@ void WriteSyntheticModel(const std::string& path, std::uint32_t triangleCount, s
 // normals and texture coordinates (about half a distinct position per
 // triangle, as in the game's own models), with the material changing every
 // 32 triangles and numbers of as many digits as the game's. The same seed
-// gives the same bytes.
-void WriteMeshModel(const std::string& path, std::uint32_t triangleCount, std::uint64_t seed);
+// gives the same bytes. With secondUv, the second texture's coordinates are
+// the first's, as in many of the game's models; else 0 0.
+void WriteMeshModel(const std::string& path, std::uint32_t triangleCount, std::uint64_t seed,
+                    bool secondUv = false);
 
 // The same triangles (for the same seed) as a version-1 text model, each
 // number as the shortest text that reads back as the same single.

@@ -211,7 +211,8 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
                 libraryNaming ? static_cast<TextureNaming&>(*libraryNaming) : extensionNaming;
             const std::uint32_t converted =
                 ConvertModel(model, objPath, ChangeFileExt(objPath, ".mtl"), options.lowerBound,
-                             options.upperBound, progress, naming, {.lossless = options.lossless});
+                             options.upperBound, progress, naming,
+                             {.lossless = options.lossless, .failuresInWords = true});
             if (converted > 0 && libraryNaming && !options.quiet) {
                 for (const std::string& name : libraryNaming->Missing())
                     report(model, TextureNotFound(name, options.texturesDir));

@@ -36,6 +36,25 @@ std::int32_t ProgressMaximum(std::uint32_t triangleCount) {
     return maximum;
 }
 
+// The most triangles every part holds: a progress bar counts twice as many
+// in a signed 32-bit value.
+constexpr std::uint32_t kMaxTriangles = (std::uint32_t{1} << 30) - 1;
+
+// Digits in groups of three: "1,073,741,823".
+std::string GroupedDigits(std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, 1, ',');
+    return digits;
+}
+
+void ThrowIfTooManyTriangles(std::uint64_t triangleCount) {
+    if (triangleCount > kMaxTriangles)
+        throw EInvalidOperation(std::string("Too many triangles: ")
+                                    .append(GroupedDigits(triangleCount))
+                                    .append("; at most ")
+                                    .append(GroupedDigits(kMaxTriangles)));
+}
+
 // A line break in the MTL file's name would end the OBJ's mtllib line and
 // start statements of its own; the OBJ's name shares its stem. Refused where
 // the OBJ's save would fail, after every error of the model; the MTL's too,
@@ -116,10 +135,15 @@ private:
 class DefaultOutput : public ObjAndMtlOutput {
 public:
     DefaultOutput(const std::string& objPath, const std::string& mtlPath, const InputFile& model,
-                  ConversionProgress& progress, TextureNaming& textureNaming)
+                  ConversionProgress& progress, TextureNaming& textureNaming, bool failWritesAtOnce)
         : ObjAndMtlOutput(objPath, mtlPath, textureNaming),
           obj_(objPath, mtlPath, model, progress),
-          mtl_(mtlPath, model, progress, textureNaming) {}
+          mtl_(mtlPath, model, progress, textureNaming) {
+        if (failWritesAtOnce) {
+            obj_.FailWritesAtOnce();
+            mtl_.FailWritesAtOnce();
+        }
+    }
 
     void AddTriangle(const TModTriangle& triangle) override {
         obj_.AddTriangle(triangle);
@@ -138,20 +162,36 @@ private:
     MtlWriter mtl_;
 };
 
-// The lossless output: each triangle's lines and face at once.
+// The lossless output: each triangle's lines and face at once, then the
+// second texture's object from the model read again, which costs no memory
+// per triangle.
+template <class Accept>
 class LosslessOutput : public ObjAndMtlOutput {
 public:
     LosslessOutput(const std::string& modelPath, const std::string& objPath,
-                   const std::string& mtlPath, const InputFile& model, ConversionProgress& progress,
-                   TextureNaming& textureNaming)
+                   const std::string& mtlPath, InputFile& model, Accept accept,
+                   ConversionProgress& progress, TextureNaming& textureNaming)
         : ObjAndMtlOutput(objPath, mtlPath, textureNaming),
+          model_(model),
+          accept_(accept),
           writer_(modelPath, objPath, mtlPath, model, progress, textureNaming) {}
 
     void AddTriangle(const TModTriangle& triangle) override { writer_.AddTriangle(triangle); }
 
 private:
-    void SaveFiles() override { writer_.Save(); }
+    void SaveFiles() override {
+        if (writer_.StartSecondUv()) {
+            model_.Rewind();
+            const auto source = OpenModelSource(model_, [](std::uint32_t) {});
+            TModTriangle triangle;
+            while (source->ReadTriangle(triangle))
+                if (accept_(triangle)) writer_.AddSecondUvTriangle(triangle);
+        }
+        writer_.Save();
+    }
 
+    InputFile& model_;
+    Accept accept_;
     LosslessWriter writer_;
 };
 
@@ -187,20 +227,23 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
 
     InputFile model(modelPath);
     // A binary model announces its count once; a text model's meshes add theirs as they come.
-    const auto source = OpenModelSource(model, [&progress](std::uint32_t triangleCount) {
+    const auto source = OpenModelSource(model, [&](std::uint32_t triangleCount) {
+        if (options.failuresInWords) ThrowIfTooManyTriangles(triangleCount);
         progress.SetMaximum(ProgressMaximum(triangleCount));
     });
-    // The outputs are written as their text is made; failures to create or
-    // write them wait for their saves, so that errors of the model come first.
-    std::unique_ptr<ConversionOutput> output;
-    if (options.lossless)
-        output = std::make_unique<LosslessOutput>(modelPath, objPath, mtlPath, model, progress,
-                                                  textureNaming);
-    else
-        output = std::make_unique<DefaultOutput>(objPath, mtlPath, model, progress, textureNaming);
+    // The outputs are written as their text is made; failures to create them
+    // wait for their saves, so that errors of the model come first, and so do
+    // failures to write them unless options say otherwise.
     const auto inRange = [lowerBound, upperBound](const TModTriangle& triangle) {
         return InRange(triangle.RangeValue, lowerBound, upperBound);
     };
+    std::unique_ptr<ConversionOutput> output;
+    if (options.lossless)
+        output = std::make_unique<LosslessOutput<decltype(inRange)>>(
+            modelPath, objPath, mtlPath, model, inRange, progress, textureNaming);
+    else
+        output = std::make_unique<DefaultOutput>(objPath, mtlPath, model, progress, textureNaming,
+                                                 options.failuresInWords);
     return ConvertTriangles(*source, inRange, *output, progress);
 }
 
@@ -217,6 +260,7 @@ std::uint32_t ConvertObjToModel(const std::string& objPath, const std::string& m
     InputFile obj(objPath);
     ObjReader reader(obj, objPath, textureExtension);
     const std::uint32_t count = reader.TriangleCount();
+    ThrowIfTooManyTriangles(count);
     progress.SetMaximum(ProgressMaximum(count));
     if (count == 0) return 0;
     ModelOutput output(

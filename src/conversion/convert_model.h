@@ -11,6 +11,11 @@
 struct ConversionOptions {
     // The window's output (false) or LosslessWriter's, for editing.
     bool lossless = false;
+    // velmora-cli's failures: more triangles than the formats hold said in
+    // words, and a failed write at once with the system's text (always so for
+    // the lossless output). The window's are "TProgressBar property out of
+    // range" and "Stream write error" once the model is read.
+    bool failuresInWords = false;
 };
 
 // Converts the triangles of the model, binary or text (model_kind.h), whose
@@ -25,7 +30,10 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
                            ConversionProgress& progress);
 
 // The same, with the MTL file's texture lines named by textureNaming instead
-// of "./textures/NAME.tga", and written as options say.
+// of "./textures/NAME.tga", and written as options say: with
+// failuresInWords, EInvalidOperation "Too many triangles: N; at most
+// 1,073,741,823" for a count of 2^30 or more and EWriteError with the
+// system's text as soon as a write fails.
 std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objPath,
                            const std::string& mtlPath, float lowerBound, float upperBound,
                            ConversionProgress& progress, TextureNaming& textureNaming,
@@ -40,8 +48,9 @@ enum class ModelFormat { Text, Binary };
 // texture name's extension; empty keeps it. Throws EInOutError,
 // ETextModelError for a broken OBJ or MTL file, EFCreateError, EWriteError,
 // std::runtime_error for a texture name a binary model cannot hold,
-// EInvalidOperation for more triangles than a progress bar counts, and
-// whatever progress throws.
+// EInvalidOperation "Too many triangles: N; at most 1,073,741,823" for a
+// count of 2^30 or more, EWriteError with the system's text as soon as a
+// write fails, and whatever progress throws.
 std::uint32_t ConvertObjToModel(const std::string& objPath, const std::string& modelPath,
                                 ModelFormat format, const std::string& textureExtension,
                                 ConversionProgress& progress);

@@ -26,7 +26,8 @@ class EInOutError : public std::runtime_error {
 public:
     explicit EInOutError(int code);
     // A system error that Windows has no twin for: code is kSystemOnlyError
-    // plus the system's number, the message the system's text for it.
+    // plus the system's number, the message the system's text for it. Also
+    // any code with a text that says more than its own (the file's name).
     EInOutError(int code, const std::string& systemText);
     int ErrorCode() const noexcept { return code_; }
 
@@ -71,6 +72,9 @@ public:
 class EWriteError : public std::runtime_error {
 public:
     EWriteError() : std::runtime_error("Stream write error") {}
+    // With the reason: "Cannot write file \"PATH\". REASON".
+    EWriteError(const std::string& path, const std::string& reason)
+        : std::runtime_error("Cannot write file \"" + path + "\". " + reason) {}
 };
 
 // A progress bar refused a value, e.g. a negative maximum.

@@ -176,7 +176,7 @@ TEST_F(CliSavingTest, PipeWhoseReaderLeftFailsThatModelAndTheBatchGoesOn) {
     const CliEnd end = Wait(child);
     EXPECT_EQ(end.signal, 0);
     EXPECT_EQ(end.exitStatus, 1);
-    EXPECT_EQ(end.err, "velmora-cli: a.mod: Stream write error\n");
+    EXPECT_EQ(end.err, "velmora-cli: a.mod: Cannot write file \"out/a.obj\". Broken pipe\n");
     EXPECT_THAT(OutEntries(), ElementsAre("a.obj", "b.mtl", "b.obj"));
 }
 
@@ -191,7 +191,7 @@ TEST_F(CliSavingTest, FileSizeLimitFailsThatModelAndTheBatchGoesOn) {
     const CliEnd end = Wait(child);
     EXPECT_EQ(end.signal, 0);
     EXPECT_EQ(end.exitStatus, 1);
-    EXPECT_EQ(end.err, "velmora-cli: a.mod: Stream write error\n");
+    EXPECT_EQ(end.err, "velmora-cli: a.mod: Cannot write file \"out/a.obj\". File too large\n");
     EXPECT_THAT(OutEntries(), ElementsAre("a.obj", "b.mtl", "b.obj"));
     EXPECT_EQ(ReadFileText(out / "a.obj"), "old");
 }

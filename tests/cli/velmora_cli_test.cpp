@@ -365,7 +365,7 @@ TEST_F(CliTest, BatchGoesOnAfterFailures) {
         "velmora-cli: broken.mod: Read beyond end of file\n"
         "velmora-cli: missing.mod: File not found\n"
         "velmora-cli: empty.mod: No triangles match range conditions. File will not be saved.\n"
-        "velmora-cli: huge.mod: TProgressBar property out of range\n");
+        "velmora-cli: huge.mod: Too many triangles: 1,073,741,824; at most 1,073,741,823\n");
     EXPECT_EQ(run.out,
               "Models converted: 2, nothing in range: 1, failed: 3. Triangles written: 3.\n");
     EXPECT_THAT(Files(), ElementsAre("a.mod", "broken.mod", "c.mod", "empty.mod", "huge.mod",
@@ -380,7 +380,7 @@ TEST_F(CliTest, BatchGoesOnAfterFailures) {
     EXPECT_EQ(quiet.err,
               "velmora-cli: broken.mod: Read beyond end of file\n"
               "velmora-cli: missing.mod: File not found\n"
-              "velmora-cli: huge.mod: TProgressBar property out of range\n");
+              "velmora-cli: huge.mod: Too many triangles: 1,073,741,824; at most 1,073,741,823\n");
     EXPECT_THAT(quiet.out, IsEmpty());
 }
 
@@ -789,6 +789,10 @@ TEST_F(CliTest, ObjFilesConvertBackIntoModelsOfTheKindAsked) {
     // By the output's name, then by --model-format; a folder stands for its OBJ files.
     CliRun run = Run({"-o", "one.mod", "in/a.obj"});
     EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err,
+              "velmora-cli: in/a.obj: no \"usemtl\": every triangle is untextured and shown at "
+              "every distance\n"
+              "velmora-cli: in/a.obj: no \"vt\": every texture coordinate is 0 0\n");
     EXPECT_EQ(Text("one.mod").size(), kHeaderSize + kTriangleSize);
     run = Run({"-q", "-d", "out", "--model-format", "mod", "in", "broken.obj"});
     EXPECT_EQ(run.exitStatus, 1);
@@ -808,7 +812,10 @@ TEST_F(CliTest, ObjFilesConvertBackIntoModelsOfTheKindAsked) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err,
               "velmora-cli: uv.obj: 1 face fits no face of the \".uv2\" object: its second "
-              "texture coordinates are 0 0\n");
+              "texture coordinates are 0 0\n"
+              "velmora-cli: uv.obj: no \"usemtl\": every triangle is untextured and shown at "
+              "every distance\n"
+              "velmora-cli: uv.obj: no \"vt\": every texture coordinate is 0 0\n");
     EXPECT_EQ(Text("uv.mod").size(), kHeaderSize + kTriangleSize);
     EXPECT_THAT(Run({"-q", "-f", "-o", "uv.mod", "uv.obj"}).err, IsEmpty());
 }

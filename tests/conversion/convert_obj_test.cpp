@@ -4,6 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "child_process.h"
+#endif
+
 #include <bit>
 #include <cmath>
 #include <filesystem>
@@ -174,6 +182,9 @@ TEST_F(ConvertObjTest, EveryFormOfOtherEditors) {
         {"unknown statements and materials",
          "mtllib missing.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\ns 1\nusemtl nowhere\nf 1 2 3\nl 1 2\n", 1},
         {"hexagon", "v 0 0 0\nv 2 0 0\nv 3 1 0\nv 2 2 0\nv 0 2 0\nv -1 1 0\nf 1 2 3 4 5 6\n", 4},
+        {"TABs as blanks", "v\t0 0 0\nv 1\t0 0\nv 1 1 0\nusemtl\tone\ttwo\t\nf\t1 2 3\n", 1},
+        {"normal that is no number", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn nan 0 1\nf 1//1 2//1 3//1\n",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -308,7 +319,7 @@ TEST_F(ConvertObjTest, SecondCoordinatesFollowTheirFacesThroughEdits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string obj = c.keyword + " model\n";
+        std::string obj = c.keyword + " model\nusemtl m0\n";
         for (const Face& face : c.model) {
             for (int j = 0; j < 3; ++j) {
                 const auto p = corner(face.id, j, face.dx);
@@ -417,13 +428,15 @@ TEST_F(ConvertObjTest, MaterialsFromTheMtlFile) {
           "mtllib a.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl red\nf 1 2 3\n"
           "usemtl dif0.3,0.3,0.3,0_m1\nf 1 2 3\nusemtl dif0.3,0.3,0.3,0_m2\nf 1 2 3\n");
     Write("a.mtl",
-          "newmtl red\nKa 0.1 0.2 0.3\nKd 1 0 0\nmap_Kd -s 1 1 1 C:\\tex\\Red.tga\n"
+          "newmtl red\nKa 0.1 0.2 0.3\nKd 1 0 0\nKs 0.5 0.5 0.5\nmap_Kd -s 1 1 1 C:\\tex\\Red.tga\n"
           "newmtl dif0.3,0.3,0.3,0_m1\nKd 0.300000 0.300000 0.300000\nKa 1 1 1\n"
           "newmtl dif0.3,0.3,0.3,0_m2\nKd 0 0 1\n");
     const std::vector<TModTriangle> t = Triangles("a.obj");
     ASSERT_EQ(t.size(), 3u);
+    // A name without values: Kd, and the game's usual ambient and specular.
     EXPECT_EQ(t[0].Diffuse, (TModColor{1, 0, 0, 0}));
-    EXPECT_EQ(t[0].Ambient, (TModColor{0.1f, 0.2f, 0.3f, 0}));
+    EXPECT_EQ(t[0].Ambient, kUsualAmbient);
+    EXPECT_EQ(t[0].Specular, kUsualSpecular);
     EXPECT_EQ(t[0].TexName, "Red.png");
     // The name's exact colour while Kd agrees with it; an editor's new Kd wins.
     EXPECT_EQ(t[1].Diffuse, (TModColor{0.3f, 0.3f, 0.3f, 0}));
@@ -433,6 +446,7 @@ TEST_F(ConvertObjTest, MaterialsFromTheMtlFile) {
 
 TEST_F(ConvertObjTest, BrokenFilesNameTheLineAndWriteNothing) {
     const std::string triangle = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
+    const std::string textured = "mtllib a.mtl\n" + triangle + "usemtl t\nf 1 2 3\n";
     struct Case {
         std::string obj, mtl, message;
     };
@@ -456,7 +470,38 @@ TEST_F(ConvertObjTest, BrokenFilesNameTheLineAndWriteNothing) {
          "Line 4: line longer than 65536 bytes"},
         {"mtllib a.mtl\n" + triangle + "f 1 2 3\n", "newmtl m\n\nKd 1 one 1\n",
          "a.mtl: Line 3: number expected after \"Kd\""},
+        // Names that would be read back as something else.
+        {textured, "newmtl t\nmap_Kd a\rb.png\n",
+         "a.mtl: Line 2: control character in texture name \"a\\x0Db.png\""},
+        {textured, "newmtl t\nmap_Kd -s 1 1 1 a" + std::string(1, '\0') + "b.png\n",
+         "a.mtl: Line 2: control character in texture name \"a\\x00b.png\""},
+        {textured, "newmtl t\nmap_Kd\t-s 1\ta\tb.png\t\n",
+         "a.mtl: Line 2: control character in texture name \"a\\x09b.png\""},
+        {"mtllib a.mtl\n" + triangle + "usemtl a\x7F\nf 1 2 3\n", "",
+         "Line 5: control character in material name \"a\\x7F\""},
+        {textured, "newmtl t\x01\n",
+         "a.mtl: Line 1: control character in material name \"t\\x01\""},
+        {textured, "newmtl t\nmap_Kd " + std::string(5000, 'x') + ".tga\n",
+         "a.mtl: Line 2: texture name \"" + std::string(64, 'x') + "...\" longer than 4096 bytes"},
+        {"mtllib a.mtl\n" + triangle + "usemtl " + std::string(60000, 'y') + "\x01\nf 1 2 3\n", "",
+         "Line 5: control character in material name \"" + std::string(64, 'y') + "...\""},
+        {"mtllib a.mtl\n" + triangle + "usemtl dirt100_m0\nf 1 2 3\n", "",
+         "Line 5: material \"dirt100_m0\": second texture 100 is none a model holds (at most 99)"},
+        // Numbers beyond a single, and positions the game cannot draw.
+        {"v 0 1e39 0\n" + triangle + "f 2 3 4\n", "",
+         "Line 1: number after \"v\" too large for a single"},
+        {triangle + "vt 0 -1e39\nf 1/1 2/1 3/1\n", "",
+         "Line 4: number after \"vt\" too large for a single"},
+        {"v nan 0 0\n" + triangle + "f 2 3 4\n", "", "Line 1: finite number expected after \"v\""},
+        {triangle + "vt inf 0\nf 1/1 2/1 3/1\n", "", "Line 4: finite number expected after \"vt\""},
+        {textured, "newmtl t\nKd 1 1e39 1\n",
+         "a.mtl: Line 2: number after \"Kd\" too large for a single"},
+        {"mtllib a.mtl\n" + triangle + "usemtl rng-1e39,1_m0\nf 1 2 3\n", "",
+         "Line 5: material \"rng-1e39,1_m0\": number in \"rng-1e39,1\" too large for a single"},
+        // A library that is there but cannot be read.
+        {"mtllib folder.mtl\n" + triangle + "f 1 2 3\n", "", "folder.mtl: File access denied"},
     };
+    fs::create_directory(folder / "folder.mtl");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         Write("a.obj", c.obj);
@@ -476,3 +521,90 @@ TEST_F(ConvertObjTest, TexturesLongerThanABinaryModelHoldsFail) {
     // A text model holds any name.
     EXPECT_EQ(Back("a.obj", "out.txt", ModelFormat::Text), 1u);
 }
+
+TEST_F(ConvertObjTest, TextureOptionsAreSkippedWithTheirArguments) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"-s 1 1 1 my tex.tga", "my tex.png"},
+        {"-o 0.5 b.tga", "b.png"},
+        {"-s 2 3.png", "3.png"},
+        {"-blendu on -blendv off -boost 2 -mm 0 1 -t 1 2 -texres 512 c.tga", "c.png"},
+        {"-clamp on -bm 0.5 -imfchan l -type sphere -cc off ./textures/d e.tga  ", "d e.png"},
+        {"-unknown f.tga", "f.png"},
+    };
+    for (const auto& [line, texName] : cases) {
+        SCOPED_TRACE(line);
+        Write("a.obj", "mtllib a.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl t\nf 1 2 3\n");
+        Write("a.mtl", "newmtl t\nmap_Kd " + line + "\n");
+        EXPECT_EQ(Triangles("a.obj").at(0).TexName, texName);
+    }
+}
+
+TEST_F(ConvertObjTest, WarningsSayWhatTheModelWasMadeWithout) {
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\n";
+    const std::string withoutValues =
+        "materials without values in their names take the usual ones (ambient 0.5, specular 0, "
+        "range 0 to 1000000, second texture 1) and their Kd: ";
+    struct Case {
+        std::string obj, mtl;
+        std::vector<std::string> warnings;
+    };
+    const std::vector<Case> cases = {
+        {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n",
+         "",
+         {"no \"usemtl\": every triangle is untextured and shown at every distance",
+          "no \"vt\": every texture coordinate is 0 0"}},
+        {"mtllib a.mtl\n" + triangle +
+             "usemtl Material.001\nf 1/1 2/1 3/1\nusemtl m1\nf 1/1 2/1 3/1\n",
+         "newmtl Material.001\nKd 0.8 0.8 0.8\n",
+         {withoutValues + "\"Material.001\""}},
+        {[&] {
+             std::string obj = "mtllib a.mtl\n" + triangle;
+             for (int i = 0; i < 10; ++i)
+                 obj += "usemtl n" + std::to_string(i) + "\nf 1/1 2/1 3/1\n";
+             return obj;
+         }(),
+         "",
+         {withoutValues +
+          "\"n0\", \"n1\", \"n2\", \"n3\", \"n4\", \"n5\", \"n6\", \"n7\" and 2 more"}},
+        {"mtllib missing.mtl\n" + triangle +
+             "usemtl st4294967296_dirt-1_dif1,1,1_pow2_m0\nf 1/1 2/1 3/1\n",
+         "",
+         {"MTL file \"missing.mtl\" not found; its materials take the usual values",
+          "material \"st4294967296_dirt-1_dif1,1,1_pow2_m0\": \"st4294967296\" unreadable; the "
+          "usual value is taken",
+          "material \"st4294967296_dirt-1_dif1,1,1_pow2_m0\": \"dirt-1\" unreadable; the usual "
+          "value is taken",
+          "material \"st4294967296_dirt-1_dif1,1,1_pow2_m0\": \"dif1,1,1\" unreadable; the usual "
+          "value is taken"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.obj);
+        Write("a.obj", c.obj);
+        Write("a.mtl", c.mtl);
+        warnings.clear();
+        Back("a.obj", "a.mod", ModelFormat::Binary);
+        EXPECT_EQ(warnings, c.warnings);
+    }
+    // The readable fields are kept, the others take the usual values.
+    const TModTriangle t = Triangles("a.obj").at(0);
+    EXPECT_EQ(t.Power, 2.0f);
+    EXPECT_EQ(t.State, 0u);
+    EXPECT_EQ(t.SecondTexture, kUsualSecondTexture);
+    EXPECT_EQ(t.Diffuse, kUsualDiffuse);
+}
+
+#ifndef _WIN32
+TEST_F(ConvertObjTest, FailedWriteSaysTheSystemsReason) {
+    std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int i = 0; i < 100; ++i) obj += "f 1 2 3\n";
+    Write("a.obj", obj);
+    EXPECT_EQ(MessageInChild([&] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  const rlimit limit{4096, 4096};
+                  ::setrlimit(RLIMIT_FSIZE, &limit);
+                  Back("a.obj", "out.mod", ModelFormat::Binary);
+              }),
+              "Cannot write file \"" + (folder / "out.mod").string() + "\". File too large");
+    EXPECT_FALSE(fs::exists(folder / "out.mod"));
+}
+#endif

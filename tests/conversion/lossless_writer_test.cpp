@@ -65,7 +65,86 @@ std::vector<float> Numbers(const std::string& line) {
     return numbers;
 }
 
+// An OBJ file's lines, as their texts after the keyword, and its objects' faces.
+struct ObjFile {
+    struct Face {
+        std::string material;
+        std::array<std::array<int, 3>, 3> corners;  // v, vt, vn from 1; 0 where missing
+    };
+    std::vector<std::string> v, vt, vn;
+    std::map<std::string, std::vector<Face>> objects;
+};
+
+ObjFile ReadObj(const std::string& text) {
+    ObjFile file;
+    std::istringstream lines(text);
+    std::string object, material;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t blank = line.find(' ');
+        const std::string keyword = line.substr(0, blank), rest = line.substr(blank + 1);
+        if (keyword == "v") file.v.push_back(rest);
+        if (keyword == "vt") file.vt.push_back(rest);
+        if (keyword == "vn") file.vn.push_back(rest);
+        if (keyword == "o") object = rest;
+        if (keyword == "usemtl") material = rest;
+        if (keyword != "f") continue;
+        ObjFile::Face face{material, {}};
+        std::istringstream corners(rest);
+        for (auto& corner : face.corners) {
+            std::string word;
+            corners >> word;
+            std::istringstream parts(word);
+            for (int& index : corner) {
+                std::string part;
+                std::getline(parts, part, '/');
+                index = part.empty() ? 0 : std::stoi(part);
+            }
+        }
+        file.objects[object].push_back(face);
+    }
+    return file;
+}
+
 }  // namespace
+
+TEST_F(LosslessTest, SecondTextureObjectRepeatsTheFacesWithTheirNormals) {
+    TriangleSpec first;
+    first.uv2[0][0] = 0.5f, first.uv2[0][1] = 0.25f;
+    TriangleSpec outOfRange = first;
+    outOfRange.rangeValue = 200;
+    outOfRange.uv2[1][0] = 7;
+    TriangleSpec atOnePoint = first;  // normals that are no numbers, another material
+    for (auto& position : atOnePoint.xyz) position[0] = 1, position[1] = 0, position[2] = 0;
+    SetNormals(atOnePoint, kNan, kNan, kNan);
+    atOnePoint.diffuse[0] = 0.5f;
+    const TriangleSpec plain;  // second coordinates 0 0
+    EXPECT_EQ(Convert({first, outOfRange, atOnePoint, plain}), 3u);
+
+    const ObjFile file = ReadObj(ReadFileText(obj));
+    const auto& faces = file.objects.at("my_ant");
+    const auto& twins = file.objects.at("my_ant.uv2");
+    ASSERT_EQ(faces.size(), 3u);
+    ASSERT_EQ(twins.size(), 3u);
+    const std::vector<std::array<std::string, 3>> secondUv = {
+        {"0.5 0.75", "0 1", "0 1"}, {"0.5 0.75", "0 1", "0 1"}, {"0 1", "0 1", "0 1"}};
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(twins[i].material, faces[i].material);
+        for (int c = 0; c < 3; ++c) {
+            const auto &corner = faces[i].corners[c], &twin = twins[i].corners[c];
+            // Every corner in one form, "v/vt/vn", as readers that group faces
+            // by material need; the same positions and normals as the model's.
+            ASSERT_GT(twin[0] * twin[1] * twin[2], 0);
+            EXPECT_EQ(file.v.at(twin[0] - 1), file.v.at(corner[0] - 1));
+            EXPECT_EQ(twin[2], corner[2]);
+            EXPECT_EQ(file.vt.at(twin[1] - 1), secondUv[i][c]);
+            // No face names one position line twice.
+            for (int earlier = 0; earlier < c; ++earlier)
+                EXPECT_NE(twin[0], twins[i].corners[earlier][0]);
+        }
+    }
+}
 
 TEST_F(LosslessTest, SharesLinesAndMaterialsAndReplacesNormalsThatAreNoNumbers) {
     TriangleSpec first;  // (0 0 0) (1 0 0) (0 1 0), normals 0 0 -1, texture tex.bmp

@@ -88,6 +88,11 @@ public:
     // Appends bytes. After a failure, later bytes are dropped and Commit throws.
     void Write(std::string_view bytes);
 
+    // From now on a failed write throws at once, EWriteError with the path
+    // and the system's text ("No space left on device"), and so do Commit's
+    // write failures; a failure to create the file still waits for Commit.
+    void FailWritesAtOnce();
+
     // Flushes the bytes to the disk and moves the file into place, then
     // flushes the folder. Throws, in this order: EFCreateError(path, system
     // text) when path names the model ("Device or resource busy", on Windows

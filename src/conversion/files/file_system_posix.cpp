@@ -198,6 +198,7 @@ struct OutputFile::State {
     int createError = 0;
     int writeError = 0;
     bool writeErrorNamed = false;  // Commit gives writeError's text, not EWriteError
+    bool failAtOnce = false;       // FailWritesAtOnce
 
     ~State() {
         if (fd >= 0) ::close(fd);
@@ -353,16 +354,20 @@ void OutputFile::Write(std::string_view bytes) {
         if (written < 0) {
             if (errno == EINTR) continue;
             state.writeError = errno;
+            if (state.failAtOnce) throw EWriteError(state.path, SystemErrorText(state.writeError));
             return;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }
 
+void OutputFile::FailWritesAtOnce() { state_->failAtOnce = true; }
+
 void OutputFile::Commit() {
     State& state = *state_;
     if (state.createError != 0) throw EFCreateError(state.path, SystemErrorText(state.createError));
     const auto writeFailure = [&state](int error) {
+        if (state.failAtOnce) throw EWriteError(state.path, SystemErrorText(error));
         if (state.writeErrorNamed) throw EFCreateError(state.path, SystemErrorText(error));
         throw EWriteError();
     };

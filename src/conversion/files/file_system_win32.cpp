@@ -182,6 +182,7 @@ struct OutputFile::State {
     DWORD createError = ERROR_SUCCESS;
     DWORD writeError = ERROR_SUCCESS;
     bool writeErrorNamed = false;  // Commit gives writeError's text, not EWriteError
+    bool failAtOnce = false;       // FailWritesAtOnce
 
     ~State() {
         file.Close();
@@ -190,6 +191,7 @@ struct OutputFile::State {
 
     void Prepare();
     [[noreturn]] void ThrowWriteFailure(DWORD error) const {
+        if (failAtOnce) throw EWriteError(path, SystemErrorText(static_cast<int>(error)));
         if (writeErrorNamed) throw EFCreateError(path, SystemErrorText(static_cast<int>(error)));
         throw EWriteError();
     }
@@ -283,11 +285,14 @@ void OutputFile::Write(std::string_view bytes) {
         if (!::WriteFile(state.file.Get(), bytes.data(), size, &written, nullptr) || written == 0) {
             state.writeError = ::GetLastError();
             if (state.writeError == ERROR_SUCCESS) state.writeError = ERROR_WRITE_FAULT;
+            if (state.failAtOnce) state.ThrowWriteFailure(state.writeError);
             return;
         }
         bytes.remove_prefix(written);
     }
 }
+
+void OutputFile::FailWritesAtOnce() { state_->failAtOnce = true; }
 
 void OutputFile::Commit() {
     State& state = *state_;

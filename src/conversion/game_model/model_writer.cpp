@@ -8,6 +8,7 @@
 #include "detail/line_writing.h"
 #include "detail/output_sink.h"
 #include "detail/text_buffer.h"
+#include "failure_text.h"
 #include "number_text.h"
 #include "shortest_text.h"
 
@@ -40,6 +41,7 @@ public:
     TextModelWriter(const std::string& path, const InputFile& source, ConversionProgress& progress,
                     std::uint32_t triangleCount, bool withRanges)
         : file_(path, source), text_(OutputSink(file_, progress)), withRanges_(withRanges) {
+        file_.FailWritesAtOnce();
         text_.Append(kTextModelHead);
         text_.Append(withRanges ? "1" : "2");
         text_.Append("\ntotal_triangles ");
@@ -102,6 +104,7 @@ public:
     BinaryModelWriter(const std::string& path, const InputFile& source,
                       ConversionProgress& progress, std::uint32_t triangleCount)
         : file_(path, source), bytes_(OutputSink(file_, progress)) {
+        file_.FailWritesAtOnce();
         unsigned char header[kHeaderSize];
         EncodeHeader(triangleCount, header);
         Put(header, kHeaderSize);
@@ -109,9 +112,11 @@ public:
 
     void AddTriangle(const TModTriangle& triangle) override {
         if (triangle.TexName.size() > kMaxTexNameSize)
-            throw std::runtime_error("Texture name \"" + triangle.TexName + "\" longer than " +
-                                     std::to_string(kMaxTexNameSize) +
-                                     " bytes, which a binary model cannot hold");
+            throw std::runtime_error(std::string("Texture name ")
+                                         .append(QuotedName(triangle.TexName))
+                                         .append(" longer than ")
+                                         .append(std::to_string(kMaxTexNameSize))
+                                         .append(" bytes, which a binary model cannot hold"));
         unsigned char record[kTriangleSize];
         EncodeTriangle(triangle, record);
         Put(record, kTriangleSize);

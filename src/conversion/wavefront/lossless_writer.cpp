@@ -36,6 +36,8 @@ constexpr std::size_t kTextureLineRoom = 8 + kShortestTextRoom + 1 + kMaxOneMinu
 constexpr std::size_t kFaceRoom = 2 + 3 * (3 * 11) + 2;
 // A material use: "usemtl " and its name.
 constexpr std::size_t kMaterialUseRoom = 8 + kMaxMaterialNameSize;
+// A face of the second object: up to three copied positions, a material use, the face.
+constexpr std::size_t kSecondUvFaceRoom = 3 * kLineRoom + kMaterialUseRoom + kFaceRoom;
 // Up to twelve new lines, a material use and the face.
 constexpr std::size_t kFaceLinesRoom =
     6 * kLineRoom + 6 * kTextureLineRoom + kMaterialUseRoom + kFaceRoom;
@@ -173,6 +175,26 @@ LineKey FaceNormal(const TModVertex (&v)[3]) {
     return {unit(0), unit(1), unit(2)};
 }
 
+// Per corner, the keys of its position, texture coordinates, second texture's
+// and normal: a normal that is not finite is the triangle's.
+void CornerKeys(const TModTriangle& triangle, LineKey (&keys)[3][4]) {
+    bool faceNormalKnown = false;
+    LineKey faceNormal;
+    for (int i = 0; i < 3; ++i) {
+        const TModVertex& v = triangle.Vertices[i];
+        keys[i][0] = {TextBits(v.X), TextBits(v.Y), TextBits(v.Z)};
+        keys[i][1] = {TextBits(v.U), TextBits(v.V), 0};
+        keys[i][2] = {TextBits(v.U2), TextBits(v.V2), 0};
+        if (HasFiniteNormal(v)) {
+            keys[i][3] = {TextBits(v.NX), TextBits(v.NY), TextBits(v.NZ)};
+        } else {
+            if (!faceNormalKnown) faceNormal = FaceNormal(triangle.Vertices);
+            faceNormalKnown = true;
+            keys[i][3] = faceNormal;
+        }
+    }
+}
+
 // The model's file name without extension, as an OBJ name can hold it.
 std::string ObjectName(const std::string& modelPath) {
     std::string name = ChangeFileExt(ExtractFileName(modelPath), "");
@@ -287,7 +309,10 @@ struct LosslessWriter::State {
           mtlFile(mtlPath, openModel),
           obj(OutputSink(objFile, progress)),
           mtl(OutputSink(mtlFile, progress)),
-          faceTexts(FaceText{&obj, &normals}) {}
+          faceTexts(FaceText{&obj, &normals}) {
+        objFile.FailWritesAtOnce();
+        mtlFile.FailWritesAtOnce();
+    }
 
     void AddColorLine(std::string_view keyword, const TModColor& color) {
         const LineKey key = {TextBits(color.R), TextBits(color.G), TextBits(color.B)};
@@ -376,43 +401,52 @@ struct LosslessWriter::State {
         face.materialChanges = face.material != currentMaterial;
         face.materialName = &materialNames[face.material];
         currentMaterial = face.material;
-        for (int corner = 0; corner < 3; ++corner)
-            secondUvFaces.insert(secondUvFaces.end(),
-                                 {face.indices[corner][0], face.indices[corner][2]});
-        secondUvFaces.push_back(face.material);
         faceTexts.Add(face);
     }
 
-    // The object of the second texture's coordinates: a twin of the model's
-    // faces, in the same order and with the same materials, its "vt" the
-    // second texture's. Left out when they are all 0 0.
-    void AddSecondUvObject() {
-        if (!anySecondUv) return;
+    // The index of a line every pass has written: a new one means the
+    // model read again is not the model read before.
+    static std::uint32_t Written(LineIndex& index, const LineKey& key) {
         bool added = false;
-        const LineKey zero;
-        const std::uint32_t zeroIndex = textureCoordinates.Find(zero, LineIndex::Tag(zero), added);
-        if (added) obj.Commit(WriteTextureLine(obj.Reserve(kTextureLineRoom), zero));
-        obj.Append("o ");
-        obj.Append(objectName);
-        obj.AppendLine(kSecondUvSuffix);
-        std::int64_t material = -1;
-        for (std::size_t i = 0; i < secondUvFaces.size(); i += 7) {
-            const std::uint32_t* face = &secondUvFaces[i];
-            char* out = obj.Reserve(kMaterialUseRoom + kFaceRoom);
-            if (face[6] != material) {
-                material = face[6];
-                out = WriteLineEnd(WriteText(WriteKeyword(out, "usemtl "), materialNames[face[6]]));
-            }
-            out = WriteKeyword(out, "f");
-            for (int corner = 0; corner < 3; ++corner) {
-                *out++ = ' ';
-                out = WriteIndexText(out, face[2 * corner]);
-                *out++ = '/';
-                out = WriteIndexText(out,
-                                     face[2 * corner + 1] == 0 ? zeroIndex : face[2 * corner + 1]);
-            }
-            obj.Commit(WriteLineEnd(out));
+        const std::uint32_t found = index.Find(key, LineIndex::Tag(key), added);
+        if (added) throw EInOutError(kReadBeyondEndOfFile, "The model changed while it was read");
+        return found;
+    }
+
+    // A face of the second object: the model's face again, with its
+    // material, positions and normals, and the second texture's coordinates.
+    void AddSecondUvFace(const TModTriangle& triangle) {
+        const std::uint32_t material = Material(triangle);
+        LineKey keys[3][4];
+        CornerKeys(triangle, keys);
+        char* out = obj.Reserve(kSecondUvFaceRoom);
+        std::uint32_t indices[3][3];
+        for (int corner = 0; corner < 3; ++corner) {
+            indices[corner][0] = Written(positions, keys[corner][0]);
+            // A position named twice gets a line of its own, as in the model's face.
+            for (int earlier = 0; earlier < corner; ++earlier)
+                if (indices[corner][0] == indices[earlier][0]) {
+                    indices[corner][0] = positions.AddCopy(keys[corner][0]);
+                    out = WriteNumberLine(out, "v ", keys[corner][0], 3);
+                    break;
+                }
+            indices[corner][1] = Written(textureCoordinates, keys[corner][2]);
+            indices[corner][2] = Written(normals, keys[corner][3]);
         }
+        if (material != secondUvMaterial) {
+            secondUvMaterial = material;
+            out = WriteLineEnd(WriteText(WriteKeyword(out, "usemtl "), materialNames[material]));
+        }
+        out = WriteKeyword(out, "f");
+        for (const auto& corner : indices) {
+            *out++ = ' ';
+            out = WriteIndexText(out, corner[0]);
+            *out++ = '/';
+            out = WriteIndexText(out, corner[1]);
+            *out++ = '/';
+            out = WriteIndexText(out, corner[2]);
+        }
+        obj.Commit(WriteLineEnd(out));
     }
 
     TextureNaming& textureNaming;
@@ -432,9 +466,8 @@ struct LosslessWriter::State {
     } recent;                     // the material of the triangle before
     std::int64_t currentMaterial = -1;
     std::string objectName;
-    // Per face: position and second texture coordinates' indices per corner, material.
-    std::vector<std::uint32_t> secondUvFaces;
     bool anySecondUv = false;
+    std::int64_t secondUvMaterial = -1;
     FaceLines pending[kAhead];
     // their keys' tags, per corner: position, texture, second texture
     std::uint32_t pendingTags[kAhead][3][3];
@@ -465,22 +498,10 @@ void LosslessWriter::AddTriangle(const TModTriangle& triangle) {
     FaceLines& face = s.pending[slot];
     std::uint32_t(&tags)[3][3] = s.pendingTags[slot];
     face.material = s.Material(triangle);
-    bool faceNormalKnown = false;
-    LineKey faceNormal;
+    CornerKeys(triangle, face.keys);
     for (int i = 0; i < 3; ++i) {
-        const TModVertex& v = triangle.Vertices[i];
-        LineKey(&keys)[4] = face.keys[i];
-        keys[0] = {TextBits(v.X), TextBits(v.Y), TextBits(v.Z)};
-        keys[1] = {TextBits(v.U), TextBits(v.V), 0};
-        keys[2] = {TextBits(v.U2), TextBits(v.V2), 0};
+        const LineKey(&keys)[4] = face.keys[i];
         if (!IsZero(keys[2])) s.anySecondUv = true;
-        if (HasFiniteNormal(v)) {
-            keys[3] = {TextBits(v.NX), TextBits(v.NY), TextBits(v.NZ)};
-        } else {
-            if (!faceNormalKnown) faceNormal = FaceNormal(triangle.Vertices);
-            faceNormalKnown = true;
-            keys[3] = faceNormal;
-        }
         for (int kind = 0; kind < 3; ++kind) tags[i][kind] = LineIndex::Tag(keys[kind]);
         s.positions.Prefetch(tags[i][0]);
         s.textureCoordinates.Prefetch(tags[i][1]);
@@ -489,11 +510,28 @@ void LosslessWriter::AddTriangle(const TModTriangle& triangle) {
     if (++s.taken - s.lookedUp == State::kAhead) s.LookUpOldest();
 }
 
-void LosslessWriter::Save() {
+bool LosslessWriter::StartSecondUv() {
     State& s = *state_;
     while (s.lookedUp < s.taken) s.LookUpOldest();
     s.faceTexts.Finish();
-    s.AddSecondUvObject();
+    if (!s.anySecondUv) return false;
+    // Faces without second coordinates name 0 0.
+    const LineKey zero;
+    bool added = false;
+    s.textureCoordinates.Find(zero, LineIndex::Tag(zero), added);
+    if (added) s.obj.Commit(WriteTextureLine(s.obj.Reserve(kTextureLineRoom), zero));
+    s.obj.Append("o ");
+    s.obj.Append(s.objectName);
+    s.obj.AppendLine(kSecondUvSuffix);
+    return true;
+}
+
+void LosslessWriter::AddSecondUvTriangle(const TModTriangle& triangle) {
+    state_->AddSecondUvFace(triangle);
+}
+
+void LosslessWriter::Save() {
+    State& s = *state_;
     s.obj.Flush();
     s.mtl.Flush();
     s.objFile.Commit();

@@ -1,5 +1,6 @@
 #include "detail/material_name.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <initializer_list>
@@ -44,21 +45,24 @@ bool IsDigits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-std::optional<float> ReadNumber(std::string_view text) {
+// A number's value; nullopt for text that is none. beyond is set for a
+// number outside a single's range.
+std::optional<float> ReadNumber(std::string_view text, bool& beyond) {
     if (text == "NAN") return std::nanf("");
     if (text == "INF") return INFINITY;
     if (text == "-INF") return -INFINITY;
     const float value = NearestSingle(text);
     if (std::isnan(value)) return std::nullopt;
+    if (std::isinf(value)) beyond = true;
     return value;
 }
 
-// count numbers separated by commas.
-bool ReadNumbers(std::string_view text, float* values, std::size_t count) {
+// count numbers separated by commas, nothing more.
+bool ReadNumbers(std::string_view text, float* values, std::size_t count, bool& beyond) {
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t comma = i + 1 < count ? text.find(',') : text.size();
         if (comma == std::string_view::npos) return false;
-        const std::optional<float> value = ReadNumber(text.substr(0, comma));
+        const std::optional<float> value = ReadNumber(text.substr(0, comma), beyond);
         if (!value) return false;
         values[i] = *value;
         text.remove_prefix(std::min(comma + 1, text.size()));
@@ -107,7 +111,7 @@ std::string MaterialName(const TModTriangle& triangle, std::uint32_t index) {
     return name;
 }
 
-std::optional<MaterialValues> ReadMaterialName(std::string_view name) {
+std::optional<MaterialNameValues> ReadMaterialName(std::string_view name) {
     std::vector<std::string_view> parts;
     for (std::size_t start = 0;;) {
         const std::size_t end = name.find(kSeparator, start);
@@ -125,31 +129,45 @@ std::optional<MaterialValues> ReadMaterialName(std::string_view name) {
         return std::nullopt;
     parts.pop_back();
 
-    MaterialValues values = UsualMaterialValues();
+    static constexpr std::string_view kWords[] = {"dif", "amb", "spc", "pow", "rng", "st", "dirt"};
+    MaterialNameValues result{UsualMaterialValues(), {}, {}};
+    MaterialValues& values = result.values;
     for (const std::string_view part : parts) {
-        const std::size_t wordEnd = part.find_first_not_of("abcdefghijklmnopqrstuvwxyz");
-        if (wordEnd == std::string_view::npos) return std::nullopt;
+        const std::size_t wordEnd =
+            std::min(part.find_first_not_of("abcdefghijklmnopqrstuvwxyz"), part.size());
         const std::string_view word = part.substr(0, wordEnd), rest = part.substr(wordEnd);
-        bool read = false;
+        if (std::find(std::begin(kWords), std::end(kWords), word) == std::end(kWords))
+            return std::nullopt;
+        bool read = false, beyond = false;
         if (word == "dif" || word == "amb" || word == "spc") {
-            TModColor& color = word == "dif"   ? values.Diffuse
-                               : word == "amb" ? values.Ambient
-                                               : values.Specular;
             float numbers[4];
-            read = ReadNumbers(rest, numbers, 4);
-            if (read) color = {numbers[0], numbers[1], numbers[2], numbers[3]};
+            read = ReadNumbers(rest, numbers, 4, beyond);
+            if (read)
+                (word == "dif" ? values.Diffuse
+                 : word == "amb"
+                     ? values.Ambient
+                     : values.Specular) = {numbers[0], numbers[1], numbers[2], numbers[3]};
         } else if (word == "pow") {
-            read = ReadNumbers(rest, &values.Power, 1);
+            read = ReadNumbers(rest, &values.Power, 1, beyond);
         } else if (word == "rng") {
             float numbers[2];
-            read = ReadNumbers(rest, numbers, 2);
+            read = ReadNumbers(rest, numbers, 2, beyond);
             if (read) values.RangeMin = numbers[0], values.RangeMax = numbers[1];
-        } else if (word == "st" || word == "dirt") {
+        } else {
             const std::optional<std::uint32_t> whole = ReadWhole(rest);
             read = whole.has_value();
             if (read) (word == "st" ? values.State : values.SecondTexture) = *whole;
+            if (read && word == "dirt" && *whole > kMaxSecondTexture && result.refusal.empty())
+                result.refusal = std::string("second texture ")
+                                     .append(std::to_string(*whole))
+                                     .append(" is none a model holds (at most ")
+                                     .append(std::to_string(kMaxSecondTexture))
+                                     .append(")");
         }
-        if (!read) return std::nullopt;
+        if (beyond && result.refusal.empty())
+            result.refusal =
+                std::string("number in \"").append(part).append("\" too large for a single");
+        if (!read) result.unreadable.emplace_back(part);
     }
-    return values;
+    return result;
 }

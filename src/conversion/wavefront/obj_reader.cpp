@@ -19,11 +19,14 @@
 
 #include "decimal_text.h"
 #include "detail/line_reader.h"
+#include "detail/map_options.h"
 #include "detail/material_name.h"
 #include "errors.h"
+#include "failure_text.h"
 #include "file_names.h"
 #include "file_system.h"
 #include "number_reading.h"
+#include "texture_naming.h"
 
 namespace {
 
@@ -140,27 +143,44 @@ std::pair<std::string_view, std::string_view> Statement(std::string_view line) {
     return {keyword, line};
 }
 
+// Positions and texture coordinates the game cannot draw are refused; other
+// values may be words such as "nan".
+bool MustBeFinite(std::string_view keyword) { return keyword == "v" || keyword == "vt"; }
+
+[[noreturn]] void FailNotFinite(const ObjLines& lines, std::string_view keyword) {
+    lines.Fail(Joined({"finite number expected after \"", keyword, "\""}));
+}
+
+[[noreturn]] void FailTooLarge(const ObjLines& lines, std::string_view keyword) {
+    lines.Fail(Joined({"number after \"", keyword, "\" too large for a single"}));
+}
+
 // A number word; fails the line for anything else.
 float Number(const ObjLines& lines, std::string_view word, std::string_view keyword) {
-    if (const std::optional<float> special = SpecialNumber(word)) return *special;
+    if (const std::optional<float> special = SpecialNumber(word)) {
+        if (MustBeFinite(keyword)) FailNotFinite(lines, keyword);
+        return *special;
+    }
     const float value = NearestSingle(word);
     if (std::isnan(value) || word.empty())
         lines.Fail(Joined({"number expected after \"", keyword, "\""}));
+    if (std::isinf(value)) FailTooLarge(lines, keyword);
     return value;
 }
 
 // V from the text of 1 - V, exactly (decimal_text.h).
 float VFromText(const ObjLines& lines, std::string_view word) {
-    if (const std::optional<float> special = SpecialNumber(word)) return -*special;
+    if (SpecialNumber(word)) FailNotFinite(lines, "vt");
     char text[kMaxOneMinusSize];
     const char* end = OneMinusDecimal(word, text);
-    if (end == nullptr) {
-        // Text too long to subtract exactly.
-        const float value = NearestSingle(word);
-        if (std::isnan(value)) lines.Fail("number expected after \"vt\"");
-        return static_cast<float>(1.0 - static_cast<double>(value));
-    }
-    return NearestSingle(std::string_view(text, static_cast<std::size_t>(end - text)));
+    // Text too long to subtract exactly goes through the nearest single.
+    const float v =
+        end == nullptr
+            ? static_cast<float>(1.0 - static_cast<double>(Number(lines, word, "vt")))
+            : NearestSingle(std::string_view(text, static_cast<std::size_t>(end - text)));
+    // 1 - V is beyond a single's range only where V is.
+    if (!std::isfinite(v)) FailTooLarge(lines, "vt");
+    return v;
 }
 
 struct Vec3 {
@@ -180,13 +200,14 @@ Vec3 Numbers(const ObjLines& lines, std::string_view rest, std::string_view keyw
 
 struct MtlMaterial {
     std::optional<Vec3> kd, ka, ks;
-    std::string texture;  // the file-name part of map_Kd
+    std::string texture;  // the file-name part of map_Kd, with the extension asked for
 };
 
 // The material a triangle gets.
 struct Material {
     MaterialValues values;
     std::string texName;
+    std::string refusal;  // why a model cannot hold it, for the user; empty when it can
 };
 
 bool Near(float a, float b) {
@@ -200,14 +221,47 @@ TModColor WithRgb(const TModColor& color, const std::optional<Vec3>& rgb) {
 
 // The file-name part of a map_Kd line's file, after its options.
 std::string_view TextureFile(std::string_view rest) {
-    rest = Trimmed(rest);
-    if (!rest.empty() && rest.front() == '-') {
-        // Options come first; the name is the last word.
-        const std::size_t blank = rest.find_last_of(" \t");
-        rest = blank == std::string_view::npos ? rest : rest.substr(blank + 1);
-    }
+    rest = MapFile(rest);
     const std::size_t separator = rest.find_last_of("/\\");
     return separator == std::string_view::npos ? rest : rest.substr(separator + 1);
+}
+
+// A byte that ends or cuts a line or a name ("\r", "\0"); blank is a TAB
+// that stands between words.
+bool IsControlByte(char c, bool tabIsBlank) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && !(tabIsBlank && c == '\t')) || byte == 0x7F;
+}
+
+// A texture name goes into the model as it is: with a control byte in it
+// (a TAB too), the model would read back as something else.
+void CheckTextureName(const ObjLines& lines, std::string_view name) {
+    if (std::any_of(name.begin(), name.end(), [](char c) { return IsControlByte(c, false); }))
+        lines.Fail(Joined({"control character in texture name ", QuotedName(name)}));
+}
+
+// The texture name of a map_Kd line, with its extension changed to
+// extension unless that is empty; refused where a model could not hold it.
+std::string TextureName(const ObjLines& lines, std::string_view rest,
+                        const std::string& extension) {
+    const std::string_view file = TextureFile(rest);
+    CheckTextureName(lines, file);
+    std::string name = extension.empty()
+                           ? std::string(file)
+                           : ChangeFileExt(std::string(file), "." + extension, PathStyle::Posix);
+    if (name.size() > kMaxTextureNameSize)
+        lines.Fail(Joined({"texture name ", QuotedName(name), " longer than ",
+                           std::to_string(kMaxTextureNameSize), " bytes"}));
+    return name;
+}
+
+// A material name after "usemtl" or "newmtl": a TAB in it is a blank
+// between its words, any other control byte refused.
+std::string_view MaterialNameOf(const ObjLines& lines, std::string_view rest) {
+    const std::string_view name = Trimmed(rest);
+    if (std::any_of(name.begin(), name.end(), [](char c) { return IsControlByte(c, true); }))
+        lines.Fail(Joined({"control character in material name ", QuotedName(name)}));
+    return name;
 }
 
 // A corner's indices, from 0; -1 where the corner has none.
@@ -544,6 +598,11 @@ struct ObjReader::State {
     SecondUvFaces secondUv;
     std::uint64_t withoutSecondUv = 0;  // model faces that no "NAME.uv2" face fits
     std::vector<std::string> warnings;
+    // For the warnings made at the end: the materials that took the usual
+    // values by their names, and whether any corner had texture coordinates.
+    std::vector<std::string> materialsWithoutValues;
+    bool anyTextureCoordinates = false;
+    std::vector<std::string> allWarnings;
 
     // The second pass, through the model objects' faces, with its counts of
     // v, vt, vn lines, which give negative indices their meaning.
@@ -560,40 +619,55 @@ struct ObjReader::State {
         const std::string key(name);
         if (const auto found = materials.find(key); found != materials.end()) return found->second;
         Material material;
-        const std::optional<MaterialValues> fromName = ReadMaterialName(name);
-        material.values = fromName.value_or(UsualMaterialValues());
+        const std::optional<MaterialNameValues> fromName = ReadMaterialName(name);
+        material.values = fromName ? fromName->values : UsualMaterialValues();
+        if (fromName) {
+            if (!fromName->refusal.empty())
+                material.refusal = Joined({"material ", QuotedName(name), ": ", fromName->refusal});
+            for (const std::string& field : fromName->unreadable)
+                warnings.push_back(Joined({"material ", QuotedName(name), ": ", QuotedName(field),
+                                           " unreadable; the usual value is taken"}));
+        } else if (!name.empty()) {
+            materialsWithoutValues.push_back(key);
+        }
         if (const auto found = mtl.find(key); found != mtl.end()) {
             const MtlMaterial& m = found->second;
             MaterialValues& values = material.values;
-            if (!fromName) {
-                values.Diffuse = WithRgb(values.Diffuse, m.kd);
-                values.Ambient = WithRgb(values.Ambient, m.ka);
-                values.Specular = WithRgb(values.Specular, m.ks);
-            } else if (m.kd &&
-                       !(Near(m.kd->x, values.Diffuse.R) && Near(m.kd->y, values.Diffuse.G) &&
-                         Near(m.kd->z, values.Diffuse.B))) {
+            // A name without values takes only the colour an editor shows:
+            // editors' "Ka" and "Ks" (Blender's 1 and 0.5) mean other things
+            // than the game's ambient and specular colours.
+            if (!fromName ||
+                (m.kd && !(Near(m.kd->x, values.Diffuse.R) && Near(m.kd->y, values.Diffuse.G) &&
+                           Near(m.kd->z, values.Diffuse.B))))
                 // Changed in an editor: the editor's colour.
                 values.Diffuse = WithRgb(values.Diffuse, m.kd);
-            }
-            if (!m.texture.empty())
-                material.texName =
-                    textureExtension.empty()
-                        ? m.texture
-                        : ChangeFileExt(m.texture, "." + textureExtension, PathStyle::Posix);
+            material.texName = m.texture;
         }
         return materials.emplace(key, std::move(material)).first->second;
+    }
+
+    // The material of a "usemtl" line; fails the line for one a model cannot hold.
+    const Material& UseMaterial(const ObjLines& lines, std::string_view rest) {
+        const Material& material = Resolve(MaterialNameOf(lines, rest));
+        if (!material.refusal.empty()) lines.Fail(material.refusal);
+        return material;
     }
 
     // The library open as file, unless read already under any name.
     void ReadMtl(InputFile& file, std::string_view name) {
         if (!librariesRead.insert(file.Identity()).second) return;
-        const auto lines = std::make_unique<ObjLines>(file, std::string(name));
+        const auto lines = std::make_unique<ObjLines>(file, ShownName(name));
         MtlMaterial* current = nullptr;
         std::string_view line;
-        while (lines->Next(line)) {
+        for (;;) {
+            try {
+                if (!lines->Next(line)) break;
+            } catch (const EInOutError& error) {
+                throw EInOutError(error.ErrorCode(), Joined({ShownName(name), ": ", error.what()}));
+            }
             auto [keyword, rest] = Statement(line);
             if (keyword == "newmtl") {
-                current = &mtl[std::string(Trimmed(rest))];
+                current = &mtl[std::string(MaterialNameOf(*lines, rest))];
                 *current = {};
                 continue;
             }
@@ -604,18 +678,30 @@ struct ObjReader::State {
                                                                 : current->ks;
                 target = Numbers(*lines, rest, keyword);
             } else if (keyword == "map_Kd") {
-                current->texture = std::string(TextureFile(rest));
+                current->texture = TextureName(*lines, rest, textureExtension);
             }
         }
     }
 
-    // A missing library leaves its materials to their names.
+    // The library of that name, or null for one that is not there; one that
+    // is there but cannot be read is a failure.
     std::unique_ptr<InputFile> OpenLibrary(std::string_view name) const {
         try {
             return std::make_unique<InputFile>(folder + std::string(name));
-        } catch (const EInOutError&) {
+        } catch (const EInOutError& error) {
+            if (error.ErrorCode() != kFileNotFound && error.ErrorCode() != kInvalidFilename)
+                throw EInOutError(error.ErrorCode(), Joined({ShownName(name), ": ", error.what()}));
             return nullptr;
         }
+    }
+
+    // A missing library leaves its materials to their names, with a warning.
+    void ReadLibrary(std::string_view name) {
+        if (const std::unique_ptr<InputFile> file = OpenLibrary(name))
+            ReadMtl(*file, name);
+        else
+            warnings.push_back(Joined({"MTL file ", QuotedName(name),
+                                       " not found; its materials take the usual values"}));
     }
 
     void ReadLibraries(std::string_view rest) {
@@ -627,8 +713,7 @@ struct ObjReader::State {
             ReadMtl(*file, whole);
             return;
         }
-        for (std::string_view word; !(word = NextWord(rest)).empty();)
-            if (const std::unique_ptr<InputFile> file = OpenLibrary(word)) ReadMtl(*file, word);
+        for (std::string_view word; !(word = NextWord(rest)).empty();) ReadLibrary(word);
     }
 
     // The first pass: the v, vt and vn lines' values, the libraries, the
@@ -656,7 +741,7 @@ struct ObjReader::State {
             } else if (keyword == "o" || keyword == "g") {
                 inSecondUvObject = IsSecondUvObject(rest);
             } else if (keyword == "usemtl") {
-                faceMaterial = &Resolve(Trimmed(rest));
+                faceMaterial = &UseMaterial(lines, rest);
             } else if (keyword == "f" && inSecondUvObject) {
                 // Its indices count only earlier lines: its positions are known now.
                 ReadCorners(lines, rest, positions.size(), textureCoordinates.size(),
@@ -749,7 +834,7 @@ struct ObjReader::State {
             } else if (keyword == "o" || keyword == "g") {
                 pass.inSecondUv = IsSecondUvObject(rest);
             } else if (keyword == "usemtl") {
-                pass.material = &Resolve(Trimmed(rest));
+                pass.material = &UseMaterial(*pass.lines, rest);
             } else if (keyword == "f" && !pass.inSecondUv) {
                 ReadCorners(*pass.lines, rest, pass.v, pass.vt, pass.vn, pass.corners);
                 return true;
@@ -790,8 +875,11 @@ void ObjReader::State::AddFaceTriangles() {
             const Corner& corner = corners[k];
             TModVertex& v = t.Vertices[i];
             v.X = points[k].x, v.Y = points[k].y, v.Z = points[k].z;
-            const Vec3 n = corner.vn < 0 ? normal : normals[static_cast<std::size_t>(corner.vn)];
+            // A normal that is no number is the face's, as the lossless output writes it.
+            Vec3 n = corner.vn < 0 ? normal : normals[static_cast<std::size_t>(corner.vn)];
+            if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z)) n = normal;
             v.NX = n.x, v.NY = n.y, v.NZ = n.z;
+            if (corner.vt >= 0) anyTextureCoordinates = true;
             const std::array<float, 2> uv = coordinates(corner.vt);
             v.U = uv[0], v.V = uv[1];
             const std::array<float, 2> uv2 = coordinates(secondVt.empty() ? -1 : secondVt[k]);
@@ -838,7 +926,33 @@ std::uint32_t ObjReader::TriangleCount() const {
 
 bool ObjReader::HasUnusualRange() const { return state_->unusualRange; }
 
-const std::vector<std::string>& ObjReader::Warnings() const { return state_->warnings; }
+const std::vector<std::string>& ObjReader::Warnings() const {
+    State& s = *state_;
+    s.allWarnings = s.warnings;
+    if (s.triangles == 0) return s.allWarnings;
+    if (!s.materialsWithoutValues.empty()) {
+        // A few names say enough.
+        constexpr std::size_t kShownMaterials = 8;
+        std::string names;
+        for (std::size_t i = 0; i < std::min(s.materialsWithoutValues.size(), kShownMaterials); ++i)
+            names.append(i == 0 ? "" : ", ").append(QuotedName(s.materialsWithoutValues[i]));
+        if (s.materialsWithoutValues.size() > kShownMaterials)
+            names.append(" and ")
+                .append(std::to_string(s.materialsWithoutValues.size() - kShownMaterials))
+                .append(" more");
+        s.allWarnings.push_back(
+            Joined({"materials without values in their names take the usual ones (ambient 0.5, "
+                    "specular 0, range 0 to 1000000, second texture 1) and their Kd: ",
+                    names}));
+    }
+    if (std::all_of(s.materials.begin(), s.materials.end(),
+                    [](const auto& entry) { return entry.first.empty(); }))
+        s.allWarnings.push_back(
+            "no \"usemtl\": every triangle is untextured and shown at every distance");
+    if (!s.anyTextureCoordinates)
+        s.allWarnings.push_back("no \"vt\": every texture coordinate is 0 0");
+    return s.allWarnings;
+}
 
 bool ObjReader::ReadTriangle(TModTriangle& triangle) {
     State& s = *state_;

@@ -10,7 +10,8 @@
 #include "model_format.h"
 
 // Writes a Colobot model as its triangles come, through an OutputFile (its
-// temporary file takes the path's place in Save).
+// temporary file takes the path's place in Save) that fails writes at once
+// (OutputFile::FailWritesAtOnce): AddTriangle throws EWriteError then.
 class ModelWriter {
 public:
     virtual ~ModelWriter() = default;

@@ -22,8 +22,9 @@
 // textureNaming names none for, gets no "map_Kd" line. The object is "o
 // NAME", NAME the model's file name without extension, blanks, controls and
 // "#" made "_"; the second texture's coordinates follow in the object
-// "NAME.uv2" unless they are all 0 0 (material_name.h). Memory grows with the
-// distinct lines, and by 28 bytes a triangle for the second object's faces.
+// "NAME.uv2" unless they are all 0 0 (material_name.h), its faces "f
+// v/vt/vn" as the model's, written from a second read of the model. Memory
+// grows with the distinct lines, never with the triangles.
 class LosslessWriter {
 public:
     // The progress is offered messages before each piece written.
@@ -35,7 +36,16 @@ public:
     // The triangle's lines and its face. Throws EInvalidOp for a signalling
     // NaN among its positions, texture coordinates and colours.
     void AddTriangle(const TModTriangle& triangle);
-    // Writes the rest and puts both files in place: throws what OutputFile::Commit throws.
+    // After the last AddTriangle: whether the second object is written, its
+    // head written then; the same triangles follow in AddSecondUvTriangle.
+    bool StartSecondUv();
+    // Throws EInOutError "The model changed while it was read" for a triangle
+    // that AddTriangle was not given.
+    void AddSecondUvTriangle(const TModTriangle& triangle);
+    // After StartSecondUv and its triangles: writes the rest and puts both
+    // files in place: throws what OutputFile::Commit throws.
+    // Both files fail writes at once (OutputFile::FailWritesAtOnce), so
+    // AddTriangle throws EWriteError too.
     void Save();
 
 private:

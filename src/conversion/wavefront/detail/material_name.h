@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model_format.h"
 
@@ -41,10 +42,27 @@ inline constexpr std::size_t kMaxMaterialNameSize = 400;
 // The name of material number index with the triangle's values.
 std::string MaterialName(const TModTriangle& triangle, std::uint32_t index);
 
-// The values a name of MaterialName's form holds, the usual ones where it
-// holds none; a trailing ".NNN" (an editor's mark for a copy) is ignored.
+// The second textures both kinds of model hold: a text model names them
+// "dirtyNN.png" with two digits.
+inline constexpr std::uint32_t kMaxSecondTexture = 99;
+
+// What a name of MaterialName's form holds.
+struct MaterialNameValues {
+    // The usual values where the name holds none, or where a field is unreadable.
+    MaterialValues values;
+    // The fields that hold no value of their kind ("st4294967296", "dirt-1",
+    // "dif1,1,1"), as the name has them.
+    std::vector<std::string> unreadable;
+    // Why a model cannot hold a value the name asks for, in words; empty when it can.
+    std::string refusal;
+};
+
+// The values a name of MaterialName's form holds: its fields, each a word
+// that MaterialName writes followed by anything, and its number; a trailing
+// ".NNN" (an editor's mark for a copy) is ignored. Refused: numbers beyond a
+// single's range ("rng-1e39") and second textures above kMaxSecondTexture.
 // Nothing for any other name.
-std::optional<MaterialValues> ReadMaterialName(std::string_view name);
+std::optional<MaterialNameValues> ReadMaterialName(std::string_view name);
 
 // The game's usual values.
 MaterialValues UsualMaterialValues();

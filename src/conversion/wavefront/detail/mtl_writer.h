@@ -29,6 +29,8 @@ public:
     void AddMaterial(const TModTriangle& triangle);
     // Writes the rest and puts the file in place: throws what OutputFile::Commit throws.
     void Save();
+    // See OutputFile::FailWritesAtOnce; AddMaterial throws then.
+    void FailWritesAtOnce() { file_.FailWritesAtOnce(); }
 
 private:
     void AddColorLine(std::string_view keyword, const TModColor& color);

@@ -41,6 +41,8 @@ public:
     void AddFace();
     // Writes the rest and puts the file in place: throws what OutputFile::Commit throws.
     void Save();
+    // See OutputFile::FailWritesAtOnce; AddTriangle and AddFace throw then.
+    void FailWritesAtOnce() { file_.FailWritesAtOnce(); }
 
 private:
     // Writes a triangle's vertex lines, on whichever thread the worker runs it.
