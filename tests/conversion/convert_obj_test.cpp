@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numbers>
 #include <random>
 #include <set>
 #include <string>
@@ -250,11 +251,11 @@ TEST_F(ConvertObjTest, PolygonsWithoutEarsGiveTrianglesOfTheirOwnCorners) {
                                {"all at one point", {}},
                                {"circle with a cluster listed last", {}}};
     for (int i = 0; i < 1024; ++i) {
-        const double angle = 2 * M_PI * (i * 511 % 1024) / 1024;
+        const double angle = 2 * std::numbers::pi * (i * 511 % 1024) / 1024;
         cases[0].corners.push_back({100 * std::cos(angle), 100 * std::sin(angle)});
         cases[1].corners.push_back({double(i), 2.0 * i});
         cases[2].corners.push_back({3, 4});
-        const double around = 2 * M_PI * i / 768;
+        const double around = 2 * std::numbers::pi * i / 768;
         cases[3].corners.push_back(
             i < 768 ? std::array<double, 2>{100 * std::cos(around), 100 * std::sin(around)}
                     : std::array<double, 2>{i * 1e-3, 50});
