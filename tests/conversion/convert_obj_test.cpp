@@ -208,7 +208,7 @@ TEST_F(ConvertObjTest, ConcavePolygonsAreCutWithoutFolding) {
     }
 }
 
-TEST_F(ConvertObjTest, SimpleConcavePolygonsUpToSixtyFourCornersAreCutWithoutFolding) {
+TEST_F(ConvertObjTest, OrdinaryConcavePolygonsAreCutWithoutFolding) {
     // A comb: a flat edge below, teeth above; every other top corner is a notch.
     std::vector<std::array<double, 2>> comb = {{0, -1}, {61, -1}};
     for (int i = 0; i < 62; ++i) comb.push_back({61.0 - i, i % 2 == 0 ? 5.0 : 1.0});
@@ -222,7 +222,13 @@ TEST_F(ConvertObjTest, SimpleConcavePolygonsUpToSixtyFourCornersAreCutWithoutFol
         const double angle = 0.35 * i, radius = 9 + 0.5 * i;
         spiral.push_back({radius * std::cos(angle), radius * std::sin(angle)});
     }
-    for (const auto& polygon : {comb, spiral}) {
+    // A gear of 128 teeth: past the allowance, its notches lie far from most ears.
+    std::vector<std::array<double, 2>> gear;
+    for (int i = 0; i < 256; ++i) {
+        const double angle = 2 * std::numbers::pi * i / 256, radius = i % 2 == 0 ? 100 : 90;
+        gear.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+    }
+    for (const auto& polygon : {comb, spiral, gear}) {
         Write("a.obj", Polygon(polygon));
         const std::vector<TModTriangle> triangles = Triangles("a.obj");
         ASSERT_EQ(triangles.size(), polygon.size() - 2);

@@ -18,8 +18,9 @@
 // never the model's faces. Polygons are cut into triangles by clipping ears
 // of their projection on their plane, so that none folds over; what has no
 // ear (a polygon that crosses itself or has no area), or what is left once
-// the cut has spent about 32 point tests per corner beyond an allowance that
-// covers every polygon of up to 64 corners, is cut as a fan from one of its
+// the cut has spent about 32 point tests per corner (one of a corner outside
+// the ear's box counts a quarter) beyond an allowance that covers every
+// polygon of up to 64 corners, is cut as a fan from one of its
 // remaining corners: the cost of a polygon stays within the square of its
 // corners and that of a file in proportion to its size.
 // Indices may count back from the end (negative); a face without "vn" gets
