@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numbers>
 #include <random>
 #include <set>
 #include <string>
@@ -218,7 +219,7 @@ TEST_F(ConvertObjTest, ConcavePolygonsAreCutWithoutFolding) {
     }
 }
 
-TEST_F(ConvertObjTest, SimpleConcavePolygonsUpToSixtyFourCornersAreCutWithoutFolding) {
+TEST_F(ConvertObjTest, OrdinaryConcavePolygonsAreCutWithoutFolding) {
     // A comb: a flat edge below, teeth above; every other top corner is a notch.
     std::vector<std::array<double, 2>> comb = {{0, -1}, {61, -1}};
     for (int i = 0; i < 62; ++i) comb.push_back({61.0 - i, i % 2 == 0 ? 5.0 : 1.0});
@@ -232,7 +233,13 @@ TEST_F(ConvertObjTest, SimpleConcavePolygonsUpToSixtyFourCornersAreCutWithoutFol
         const double angle = 0.35 * i, radius = 9 + 0.5 * i;
         spiral.push_back({radius * std::cos(angle), radius * std::sin(angle)});
     }
-    for (const auto& polygon : {comb, spiral}) {
+    // A gear of 128 teeth: past the allowance, its notches lie far from most ears.
+    std::vector<std::array<double, 2>> gear;
+    for (int i = 0; i < 256; ++i) {
+        const double angle = 2 * std::numbers::pi * i / 256, radius = i % 2 == 0 ? 100 : 90;
+        gear.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+    }
+    for (const auto& polygon : {comb, spiral, gear}) {
         Write("a.obj", Polygon(polygon));
         const std::vector<TModTriangle> triangles = Triangles("a.obj");
         ASSERT_EQ(triangles.size(), polygon.size() - 2);
@@ -261,11 +268,11 @@ TEST_F(ConvertObjTest, PolygonsWithoutEarsGiveTrianglesOfTheirOwnCorners) {
                                {"all at one point", {}},
                                {"circle with a cluster listed last", {}}};
     for (int i = 0; i < 1024; ++i) {
-        const double angle = 2 * M_PI * (i * 511 % 1024) / 1024;
+        const double angle = 2 * std::numbers::pi * (i * 511 % 1024) / 1024;
         cases[0].corners.push_back({100 * std::cos(angle), 100 * std::sin(angle)});
         cases[1].corners.push_back({double(i), 2.0 * i});
         cases[2].corners.push_back({3, 4});
-        const double around = 2 * M_PI * i / 768;
+        const double around = 2 * std::numbers::pi * i / 768;
         cases[3].corners.push_back(
             i < 768 ? std::array<double, 2>{100 * std::cos(around), 100 * std::sin(around)}
                     : std::array<double, 2>{i * 1e-3, 50});

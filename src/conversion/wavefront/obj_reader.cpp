@@ -270,9 +270,12 @@ struct Corner {
 };
 
 // What cutting one polygon may cost, in point tests: a share per corner and
-// an allowance that covers every polygon of up to 64 corners, whatever its shape.
+// an allowance that covers every polygon of up to 64 corners, whatever its
+// shape. A corner outside an ear's box, rejected at a glance, counts a
+// quarter: the notches of a large ordinary polygon mostly lie far from its ears.
 constexpr std::size_t kCutTestsPerCorner = 32;
 constexpr std::size_t kCutTestAllowance = 16384;
+constexpr std::size_t kQuartersPerTest = 4;
 
 // Newell's normal of a polygon: its area's direction, for any polygon.
 Vec3 PolygonNormal(const std::vector<Vec3>& points) {
@@ -321,7 +324,7 @@ std::vector<std::array<std::size_t, 3>> Triangulate(const std::vector<Vec3>& poi
     // The ring of corners left.
     std::vector<std::size_t> before(n), after(n);
     for (std::size_t i = 0; i < n; ++i) before[i] = (i + n - 1) % n, after[i] = (i + 1) % n;
-    std::size_t budget = kCutTestsPerCorner * n + kCutTestAllowance;
+    std::size_t budget = kQuartersPerTest * (kCutTestsPerCorner * n + kCutTestAllowance);
     // The corners not strictly convex, among stale entries of corners that
     // have turned convex since (a polygon crossing itself may list one twice).
     std::vector<char> notConvex(n, 0), ear(n, 0);
@@ -335,16 +338,19 @@ std::vector<std::array<std::size_t, 3>> Triangulate(const std::vector<Vec3>& poi
     };
     // False also once the tests are spent.
     const auto isEar = [&](std::size_t b) {
-        if (budget == 0 || notConvex[b]) return false;
-        --budget;
+        if (budget < kQuartersPerTest || notConvex[b]) return false;
+        budget -= kQuartersPerTest;
         const std::size_t a = before[b], c = after[b];
         const auto [minX, maxX] = std::minmax({p[a][0], p[b][0], p[c][0]});
         const auto [minY, maxY] = std::minmax({p[a][1], p[b][1], p[c][1]});
         for (const std::size_t other : concave) {
-            if (budget == 0) return false;
-            --budget;
+            if (budget < kQuartersPerTest) return false;
             const std::array<double, 2>& q = p[other];
-            if (q[0] < minX || q[0] > maxX || q[1] < minY || q[1] > maxY) continue;
+            if (q[0] < minX || q[0] > maxX || q[1] < minY || q[1] > maxY) {
+                --budget;
+                continue;
+            }
+            budget -= kQuartersPerTest;
             if (!notConvex[other] || other == a || other == c) continue;
             if (p[other] == p[a] || p[other] == p[b] || p[other] == p[c]) continue;
             if (cross(a, b, other) >= 0 && cross(b, c, other) >= 0 && cross(c, a, other) >= 0)
@@ -357,11 +363,11 @@ std::vector<std::array<std::size_t, 3>> Triangulate(const std::vector<Vec3>& poi
     std::vector<std::array<std::size_t, 3>> triangles;
     triangles.reserve(n - 2);
     std::size_t left = n, at = 0, passed = 0;
-    while (left > 3 && budget > 0 && passed < left) {
+    while (left > 3 && budget >= kQuartersPerTest && passed < left) {
         if (!ear[at]) {
             at = after[at];
             ++passed;
-            --budget;
+            budget -= kQuartersPerTest;
             continue;
         }
         const std::size_t a = before[at], c = after[at];

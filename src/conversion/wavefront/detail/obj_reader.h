@@ -10,24 +10,31 @@
 
 // Reads a Wavefront OBJ file and the MTL libraries it names ("mtllib",
 // relative to its folder; a missing one is a warning, one that cannot be
-// read a failure; each file once, whatever names it goes by) as a Colobot model's triangles, in
-// file order. Two passes over the one open file: the first keeps the "v", "vt" and "vn" lines'
-// values, the MTL libraries' materials, the materials named by "usemtl" and the faces of the
-// "NAME.uv2" objects, and counts the triangles; the second streams the model's faces. Memory
-// follows those, never the model's faces. Polygons are cut into triangles by clipping ears of their
-// projection on their plane, so that none folds over; what has no ear (a polygon that crosses
-// itself or has no area), or what is left once the cut has spent about 32 point tests per corner
-// beyond an allowance that covers every polygon of up to 64 corners, is cut as a fan from one of
-// its remaining corners: the cost of a polygon stays within the square of its corners and that of a
-// file in proportion to its size. Indices may count back from the end (negative); a face without
-// "vn", or with a normal that is no finite number, gets the polygon's unit normal, one without "vt"
-// 0 0. The lossless output's parts are read back: its material names (material_name.h), exact where
-// the MTL file's "Kd" still agrees with them, and its objects or groups "NAME.uv2", which give the
-// second texture's coordinates: a model face takes those of the unused "NAME.uv2" face with its
-// corners' positions (from any corner on), the one in step with it first; else those of the face in
-// step, if that has its shape elsewhere (a part moved); else 0 0, and a warning counts such faces.
-// Other materials take "Kd" and the game's usual values for the rest (editors' "Ka" and "Ks" are
-// not the game's colours); the texture is the file-name part of "map_Kd"'s file (map_options.h).
+// read a failure; each file once, whatever names it goes by) as a Colobot
+// model's triangles, in file order. Two passes over the one open file: the
+// first keeps the "v", "vt" and "vn" lines' values, the MTL libraries'
+// materials, the materials named by "usemtl" and the faces of the "NAME.uv2"
+// objects, and counts the triangles; the second streams the model's faces.
+// Memory follows those, never the model's faces. Polygons are cut into
+// triangles by clipping ears of their projection on their plane, so that
+// none folds over; what has no ear (a polygon that crosses itself or has no
+// area), or what is left once the cut has spent about 32 point tests per
+// corner (one of a corner outside the ear's box counts a quarter) beyond an
+// allowance that covers every polygon of up to 64 corners, is cut as a fan
+// from one of its remaining corners: the cost of a polygon stays within the
+// square of its corners and that of a file in proportion to its size.
+// Indices may count back from the end (negative); a face without "vn", or
+// with a normal that is no finite number, gets the polygon's unit normal, one
+// without "vt" 0 0. The lossless output's parts are read back: its material
+// names (material_name.h), exact where the MTL file's "Kd" still agrees with
+// them, and its objects or groups "NAME.uv2", which give the second texture's
+// coordinates: a model face takes those of the unused "NAME.uv2" face with
+// its corners' positions (from any corner on), the one in step with it first;
+// else those of the face in step, if that has its shape elsewhere (a part
+// moved); else 0 0, and a warning counts such faces. Other materials take
+// "Kd" and the game's usual values for the rest (editors' "Ka" and "Ks" are
+// not the game's colours); the texture is the file-name part of "map_Kd"'s
+// file (map_options.h).
 // "\" at a line's end continues it; "#" starts a comment line; other
 // statements are left out.
 class ObjReader : public ModelSource {
