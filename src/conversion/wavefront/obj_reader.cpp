@@ -782,7 +782,7 @@ struct ObjReader::State {
         const bool negative = word.front() == '-';
         const std::string_view digits = negative ? word.substr(1) : word;
         if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
-            lines.Fail(Joined({"\"", word, "\" is not a ", what, " index"}));
+            lines.Fail(Joined({QuotedName(word), " is not a ", what, " index"}));
         std::uint64_t value = 0;
         for (const char c : digits) {
             value = 10 * value + static_cast<std::uint64_t>(c - '0');
@@ -792,8 +792,8 @@ struct ObjReader::State {
             negative ? static_cast<std::int64_t>(count) - static_cast<std::int64_t>(value)
                      : static_cast<std::int64_t>(value) - 1;
         if (value == 0 || index < 0 || index >= static_cast<std::int64_t>(count))
-            lines.Fail(Joined({what, " index ", word, " out of range (", std::to_string(count), " ",
-                               plural, ")"}));
+            lines.Fail(Joined({what, " index ", ShownName(word), " out of range (",
+                               std::to_string(count), " ", plural, ")"}));
         return index;
     }
 
@@ -808,7 +808,7 @@ struct ObjReader::State {
                 slash1 == std::string_view::npos ? slash1 : word.find('/', slash1 + 1);
             Corner corner;
             corner.v = Index(lines, word.substr(0, slash1), vCount, "vertex", "vertices");
-            if (corner.v < 0) lines.Fail(Joined({"\"", word, "\" has no vertex index"}));
+            if (corner.v < 0) lines.Fail(Joined({QuotedName(word), " has no vertex index"}));
             if (slash1 != std::string_view::npos) {
                 corner.vt = Index(lines, word.substr(slash1 + 1, slash2 - slash1 - 1), vtCount,
                                   "texture coordinate", "texture coordinates");
