@@ -127,6 +127,7 @@ void TForm1::CreateControls(HINSTANCE instance) {
                             ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, kLowerRangeId);
     Range2Edt = MakeControl(window_, instance, L"EDIT", kUpperRangeBox.text,
                             ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, kUpperRangeId);
+    focused_ = Button1;
     ::SetFocus(Button1);
 }
 
@@ -219,6 +220,16 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (lParam != 0 && std::wstring_view(reinterpret_cast<const wchar_t*>(lParam)) == L"intl")
             RegionalSettingsChanged();
         return 0;
+    case WM_ACTIVATE:
+        // As a dialog does: the control that had the focus when the window
+        // went inactive, behind another window or a box, has it again when
+        // the window is back, so that Enter and the keys go on where they were.
+        if (LOWORD(wParam) == WA_INACTIVE)
+            RememberFocus();
+        else if (!HIWORD(wParam))
+            RestoreFocus();
+        return 0;
+    case WM_SETFOCUS: RestoreFocus(); return 0;
     case WM_DROPFILES: DropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_CLOSE:
         if (CloseRequested()) ::ShowWindow(window_, SW_HIDE);
@@ -232,18 +243,25 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+void TForm1::RememberFocus() {
+    const HWND focus = ::GetFocus();
+    if (focus != nullptr && ::IsChild(window_, focus)) focused_ = focus;
+}
+
+void TForm1::RestoreFocus() {
+    ::SetFocus(focused_);
+    // The focus frame shows, as after a key, even where the last input was the mouse.
+    ::SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
 void TForm1::DropFiles(HDROP drop) {
-    std::wstring path;
-    if (::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
-        path.resize(::DragQueryFileW(drop, 0, nullptr, 0) + 1);
-        path.resize(::DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+    std::vector<std::string> paths;
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring path(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        path.resize(::DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+        paths.push_back(Utf8FromUtf16(path));
     }
     ::DragFinish(drop);
-    // One file, not a folder; anything else is not taken.
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (path.empty() || attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return;
-    const std::string modelPath = Utf8FromUtf16(path);
-    CallHandler(platform_, [&] { ConvertDropped(modelPath); });
+    CallHandler(platform_, [&] { FilesDropped(paths); });
 }

@@ -3,14 +3,26 @@
 #include <algorithm>
 #include <vector>
 
+#include "file_names.h"
 #include "file_system.h"
 #include "registry_key.h"
 #include "wide_text.h"
 
 namespace {
 
-// Paths of up to 259 characters and their closing zero.
-constexpr std::size_t kFileNameBuffer = 260;
+// The longest path Windows takes (32,767 characters) and its closing zero: a
+// name typed or picked in the dialog never runs past the buffer.
+constexpr std::size_t kFileNameBuffer = 32768;
+
+// True when the dialogs can start in folder: an existing folder whose path
+// the dialogs take, which is one of fewer than MAX_PATH characters. Anything
+// else lets the system choose, so that no remembered folder, whatever it
+// holds, keeps the dialogs from opening.
+bool DialogTakesFolder(const std::wstring& folder) {
+    if (folder.empty() || folder.size() >= MAX_PATH) return false;
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 int Box(HWND owner, const std::string& text, const std::string& caption, UINT type) {
     return ::MessageBoxW(owner, BoxText(text).c_str(), WideText(caption).c_str(), type);
@@ -42,8 +54,11 @@ std::optional<FileDialogChoice> Win32DesktopPlatform::ChooseFile(const FileDialo
     const std::wstring startingFolder = WideText(request.startingFolder);
     const std::wstring defaultExt = WideText(request.defaultExt);
     std::vector<wchar_t> fileName(kFileNameBuffer, L'\0');
-    const std::wstring proposed = WideText(request.fileName);
-    std::copy_n(proposed.begin(), std::min(proposed.size(), kFileNameBuffer - 1), fileName.begin());
+    // A proposed name whose folder the dialogs cannot take comes without it.
+    std::wstring proposed = WideText(request.fileName);
+    if (proposed.size() >= MAX_PATH) proposed = WideText(ExtractFileName(request.fileName));
+    std::copy_n(proposed.begin(), std::min<std::size_t>(proposed.size(), MAX_PATH - 1),
+                fileName.begin());
 
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
@@ -52,7 +67,7 @@ std::optional<FileDialogChoice> Win32DesktopPlatform::ChooseFile(const FileDialo
     dialog.nFilterIndex = static_cast<DWORD>(request.filterIndex);
     dialog.lpstrFile = fileName.data();
     dialog.nMaxFile = static_cast<DWORD>(fileName.size());
-    dialog.lpstrInitialDir = startingFolder.empty() ? nullptr : startingFolder.c_str();
+    dialog.lpstrInitialDir = DialogTakesFolder(startingFolder) ? startingFolder.c_str() : nullptr;
     dialog.lpstrTitle = title.c_str();
     dialog.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
     dialog.Flags = OFN_EXPLORER;
@@ -98,6 +113,11 @@ std::unique_ptr<SettingsKey> Win32DesktopPlatform::OpenSettings() {
 
 bool Win32DesktopPlatform::FileExists(const std::string& path) {
     return ::GetFileAttributesW(WideText(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool Win32DesktopPlatform::IsFolder(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(WideText(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::string Win32DesktopPlatform::ProgramPath() {
