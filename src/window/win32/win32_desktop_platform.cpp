@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "file_dialogs.h"
 #include "file_names.h"
 #include "file_system.h"
 #include "registry_key.h"
@@ -26,6 +27,105 @@ bool DialogTakesFolder(const std::wstring& folder) {
 
 int Box(HWND owner, const std::string& text, const std::string& caption, UINT type) {
     return ::MessageBoxW(owner, BoxText(text).c_str(), WideText(caption).c_str(), type);
+}
+
+// The text of a control, whatever its length.
+std::wstring ControlText(HWND control) {
+    std::vector<wchar_t> text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
+    const int length = ::GetWindowTextW(control, text.data(), static_cast<int>(text.size()));
+    return std::wstring(text.data(), static_cast<std::size_t>(std::max(length, 0)));
+}
+
+// path in the form that the system's calls take past MAX_PATH characters.
+std::wstring LongFormPath(const std::wstring& path) {
+    std::vector<wchar_t> full(::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr) + 1, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()),
+                                            full.data(), nullptr);
+    const std::wstring absolute(full.data(), length);
+    if (length == 0 || absolute.starts_with(L"\\\\?\\")) return path;
+    if (absolute.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + absolute.substr(2);
+    return L"\\\\?\\" + absolute;
+}
+
+// A file dialog's guard against names too long for the dialog itself, which
+// copies the name it is to open into buffers of MAX_PATH characters (Wine's
+// dialog overruns them). Such a name, typed or pasted, is taken here when
+// the dialog's button is pressed: checked as the dialog would, then handed
+// back as the choice while the dialog is closed.
+struct LongNameGuard {
+    const FileDialogRequest* request = nullptr;
+    HWND dialog = nullptr;
+    std::wstring chosen;  // the long name taken, "" for none
+    int filterIndex = 1;
+};
+
+thread_local LongNameGuard* activeGuard = nullptr;
+
+// The file-name box and the type list of the explorer-style dialogs.
+constexpr int kFileNameBox = 0x047c, kOldFileNameBox = 0x0480, kTypeList = 0x0470;
+
+enum class LongName { None, Taken, Refused };
+
+// Takes the name in the dialog's file-name box when it is too long for the
+// dialog; a long name that the dialog would refuse is refused here with the
+// dialog's words.
+LongName TakeLongName(LongNameGuard& guard, HWND dialog) {
+    HWND box = ::GetDlgItem(dialog, kFileNameBox);
+    if (box == nullptr) box = ::GetDlgItem(dialog, kOldFileNameBox);
+    if (box == nullptr) return LongName::None;
+    std::wstring path = ControlText(box);
+    const bool absolute = path.starts_with(L"\\\\") || (path.size() > 2 && path[1] == L':');
+    if (!path.empty() && !absolute) {
+        std::vector<wchar_t> folder(32768, L'\0');
+        ::SendMessageW(dialog, CDM_GETFOLDERPATH, folder.size(), reinterpret_cast<LPARAM>(folder.data()));
+        path = std::wstring(folder.data()) + L"\\" + path;
+    }
+    if (path.size() < MAX_PATH - 1) return LongName::None;
+
+    const FileDialogRequest& request = *guard.request;
+    const DWORD attributes = ::GetFileAttributesW(LongFormPath(path).c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    const std::string utf8 = Utf8FromUtf16(path);
+    if (request.options.fileMustExist && (!exists || (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
+        Box(dialog, utf8 + "\rFile not found.\rCheck the file name and try again.", request.title,
+            MB_OK | MB_ICONWARNING);
+        return LongName::Refused;
+    }
+    if (request.options.overwritePrompt && exists &&
+        Box(dialog, ReplaceQuestion(utf8), request.title, MB_YESNO | MB_ICONWARNING) != IDYES)
+        return LongName::Refused;
+    guard.chosen = path;
+    guard.filterIndex =
+        static_cast<int>(::SendDlgItemMessageW(dialog, kTypeList, CB_GETCURSEL, 0, 0)) + 1;
+    return LongName::Taken;
+}
+
+LRESULT CALLBACK GuardedDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
+                               UINT_PTR id, DWORD_PTR data) {
+    auto& guard = *reinterpret_cast<LongNameGuard*>(data);
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK && guard.chosen.empty()) {
+        const LongName name = TakeLongName(guard, dialog);
+        if (name == LongName::Taken) ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        if (name != LongName::None) return 0;
+    }
+    if (message == WM_NCDESTROY) ::RemoveWindowSubclass(dialog, GuardedDialog, id);
+    return ::DefSubclassProc(dialog, message, wParam, lParam);
+}
+
+// Puts the guard on the first top-level dialog the thread creates: the file
+// dialog, whatever its style.
+LRESULT CALLBACK WatchDialogs(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && activeGuard != nullptr && activeGuard->dialog == nullptr) {
+        const auto window = reinterpret_cast<HWND>(wParam);
+        const auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
+        wchar_t name[16]{};
+        ::GetClassNameW(window, name, 16);
+        if ((create->lpcs->style & WS_CHILD) == 0 && std::wstring_view(name) == L"#32770") {
+            activeGuard->dialog = window;
+            ::SetWindowSubclass(window, GuardedDialog, 1, reinterpret_cast<DWORD_PTR>(activeGuard));
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 }  // namespace
@@ -78,9 +178,16 @@ std::optional<FileDialogChoice> Win32DesktopPlatform::ChooseFile(const FileDialo
     if (options.overwritePrompt) dialog.Flags |= OFN_OVERWRITEPROMPT;
     if (options.enableSizing) dialog.Flags |= OFN_ENABLESIZING;
 
+    LongNameGuard guard;
+    guard.request = &request;
+    activeGuard = &guard;
+    const HHOOK watch = ::SetWindowsHookExW(WH_CBT, WatchDialogs, nullptr, ::GetCurrentThreadId());
     const bool chosen = request.kind == FileDialogKind::Save ? ::GetSaveFileNameW(&dialog)
                                                              : ::GetOpenFileNameW(&dialog);
-    // A failure of the dialog itself (a name too long for it) is a cancel too.
+    if (watch != nullptr) ::UnhookWindowsHookEx(watch);
+    activeGuard = nullptr;
+    if (!guard.chosen.empty()) return FileDialogChoice{Utf8FromUtf16(guard.chosen), guard.filterIndex};
+    // A failure of the dialog itself is a cancel too.
     if (!chosen) return std::nullopt;
     return FileDialogChoice{Utf8FromUtf16(fileName.data()), static_cast<int>(dialog.nFilterIndex)};
 }

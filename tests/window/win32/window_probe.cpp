@@ -17,9 +17,10 @@
 //                             moment, then the window again
 //   drop TITLE PATH...        drops the files or folders on the window as the
 //                             shell does
-//   ink TITLE                 for each static control: id, width and the
-//                             first and last columns that hold text pixels
-//                             (-1 -1 for none), as the screen shows them
+//   ink TITLE                 for each static control: id, width, the first
+//                             and last columns that hold text pixels (-1 -1
+//                             for none) and the number of lines they make, as
+//                             the screen shows them outside the other controls
 // Texts are UTF-8. Exits 1 when the window or control is not there.
 
 #include <cstdio>
@@ -191,19 +192,34 @@ int Ink(HWND window) {
         const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
         const HGDIOBJ previous = ::SelectObject(copy, bitmap);
         ::BitBlt(copy, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+        // The pixels of other controls that reach into the label do not count.
+        const auto covered = [&](int x, int y) {
+            const POINT point{rect.left + x, rect.top + y};
+            for (HWND other : Children(window)) {
+                RECT otherRect{};
+                ::GetWindowRect(other, &otherRect);
+                if (other != child && ::PtInRect(&otherRect, point)) return true;
+            }
+            return false;
+        };
         int first = -1, last = -1;
+        std::vector<bool> inkedRows(static_cast<std::size_t>(height), false);
         for (int x = 0; x < width; ++x)
             for (int y = 0; y < height; ++y)
                 // The labels are drawn on black.
-                if (::GetPixel(copy, x, y) != RGB(0, 0, 0)) {
+                if (::GetPixel(copy, x, y) != RGB(0, 0, 0) && !covered(x, y)) {
                     if (first < 0) first = x;
                     last = x;
-                    break;
+                    inkedRows[static_cast<std::size_t>(y)] = true;
                 }
+        // Lines of text: runs of rows with ink.
+        int lines = 0;
+        for (std::size_t y = 0; y < inkedRows.size(); ++y)
+            if (inkedRows[y] && (y == 0 || !inkedRows[y - 1])) ++lines;
         ::SelectObject(copy, previous);
         ::DeleteObject(bitmap);
         ::DeleteDC(copy);
-        std::printf("%d %d %d %d\n", ::GetDlgCtrlID(child), width, first, last);
+        std::printf("%d %d %d %d %d\n", ::GetDlgCtrlID(child), width, first, last, lines);
     }
     ::ReleaseDC(nullptr, screen);
     return 0;

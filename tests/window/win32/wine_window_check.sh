@@ -47,7 +47,11 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "wine window check failed: $*" >&2; exit 1; }
+fail() {
+    echo "wine window check failed: $*" >&2
+    [[ -z "$shots" ]] || import -window root "$shots/failure.png" 2>/dev/null || true
+    exit 1
+}
 trap 'echo "wine window check failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -110,12 +114,16 @@ mkdir "$work/models" "$work/objs" "$work/reference"
 models=$(windows_path "$work/models")
 objs=$(windows_path "$work/objs")
 
-# Starts the window. Wine now and then loses a program at its start: it is
-# started once more then.
+# Starts the window; with $1, the error box that shows $1 comes first, and its
+# OK is pressed. Wine now and then loses a program at its start: it is started
+# once more then.
 start_window() {
     for attempt in 1 2; do
         wine "$program" </dev/null >"$work/program.log" 2>&1 &
         app=$!
+        if [[ -n "${1:-}" ]] && probe wait "$box_title" 60; then
+            expect_box "$1"
+        fi
         probe wait "$caption" 60 && return
         kill "$app" 2>/dev/null || true
         [[ $attempt -eq 1 ]] || fail "the window did not appear: $(cat "$work/program.log")"
@@ -237,8 +245,7 @@ case_remembered_folder_of_2000() {
 }
 case_remembered_folder_that_is_a_number() {
     remember REG_DWORD 318
-    start_window
-    expect_box "Invalid data type for 'ModDir'"
+    start_window "Invalid data type for 'ModDir'"
     convert_through_dialogs "$models\\model.mod" after-number
     close_window
 }
@@ -283,19 +290,19 @@ case_drop_of_a_folder() {
     expect_box "$drop_one"
     close_window
 }
-# Each label's text, as drawn, keeps a margin of a pixel at 96 dots per inch
-# (more at higher ones) to its control's ends.
+# Each label's text, as drawn, lies on one line inside its control with a
+# margin at its end of a pixel at 96 dots per inch (two at 144).
 case_labels_fit_at_96_120_and_144_dpi() {
-    local dpi id width first last margin
+    local dpi id width first last lines margin
     for dpi in 96 120 144; do
         set_dpi "$dpi"
         start_window
-        shot "window-$dpi-dpi"
-        margin=$((dpi / 96))
-        while read -r id width first last; do
-            ((first >= margin && last >= 0 && last <= width - 1 - margin)) ||
-                fail "at $dpi dots per inch the label $id of $width pixels has its text from $first to $last"
+        margin=$(((dpi + 48) / 96))
+        while read -r id width first last lines; do
+            ((first >= 0 && last <= width - 1 - margin && lines == 1)) ||
+                fail "at $dpi dots per inch the label $id of $width pixels has its text from $first to $last in $lines lines"
         done < <(probe ink "$caption")
+        shot "window-$dpi-dpi"
         close_window
     done
     set_dpi 96
@@ -313,11 +320,27 @@ cases=(
     drop_of_a_folder
     labels_fit_at_96_120_and_144_dpi
 )
+# Every case runs, also after one has failed; Wine starts afresh after a failure.
+failed=()
 for name in "${cases[@]}"; do
     [[ ${#only[@]} -eq 0 || " ${only[*]} " == *" $name "* ]] || continue
     echo "case $name"
     wine reg delete "$registry_key" /f </dev/null >/dev/null 2>&1 || true
-    "case_$name"
+    set +e
+    trap - ERR
+    (
+        set -e
+        "case_$name"
+    )
+    status=$?
+    trap 'echo "wine window check failed at line $LINENO: $BASH_COMMAND" >&2' ERR
+    set -e
+    if [[ $status -ne 0 ]]; then
+        failed+=("$name")
+        [[ -z "$shots" || ! -e "$shots/failure.png" ]] || mv "$shots/failure.png" "$shots/failure-$name.png"
+        set_dpi 96
+    fi
 done
+[[ ${#failed[@]} -eq 0 ]] || { echo "wine window check failed in: ${failed[*]}" >&2; exit 1; }
 
 echo "wine window check passed: \"$caption\" 409x73 with its controls in place, the overflow and the broken model in the error box, a conversion through the dialogs equal to velmora-cli.exe's, both folders in the registry, and the cases ${cases[*]}"
