@@ -117,7 +117,8 @@ TEST_F(WindowLogicTest, CancellingADialogEndsTheCommandQuietlyWithAnEmptyBar) {
 }
 
 TEST_F(WindowLogicTest, OneDroppedFileConvertsAndAnyOtherDropIsRefusedInABox) {
-    const std::string model = WriteModel("models/dropped.mod", {0});
+    const std::string model = WriteModel("dropped.mod", {0});
+    std::filesystem::create_directory(PathOf("models"));
     const struct {
         std::vector<std::string> paths;
         std::vector<std::string> log;
