@@ -815,8 +815,8 @@ TEST_F(CliTest, FoldersPastTheOldPathLimitOfWindowsHoldModelsAndOutputs) {
     // The test's own file calls on Windows take such paths only in their long
     // form; the program is given them as a user types them.
     const fs::path root = kWindows ? fs::path(L"\\\\?\\" + fs::absolute(folder).wstring()) : folder;
-    const fs::path deep = fs::path(std::string(100, 'm')) / std::string(100, 'n') /
-                          std::string(100, 'o');
+    const fs::path deep =
+        fs::path(std::string(100, 'm')) / std::string(100, 'n') / std::string(100, 'o');
     const std::string model = (folder / "in" / deep / "ant.mod").string(),
                       out = (folder / "out" / deep).string();
     ASSERT_GT(model.size(), 300u);

@@ -45,7 +45,7 @@ private:
 
     Win32DesktopPlatform& desktop_;
     HWND window_ = nullptr;
-    HWND focused_ = nullptr;  // the control to have the focus when the window is active
+    HWND focused_ = nullptr;     // the control to have the focus when the window is active
     HFONT font_ = nullptr;       // of every control but the credit
     HFONT makerFont_ = nullptr;  // of the credit
     HBRUSH background_ = nullptr;

@@ -39,8 +39,8 @@ std::wstring ControlText(HWND control) {
 // path in the form that the system's calls take past MAX_PATH characters.
 std::wstring LongFormPath(const std::wstring& path) {
     std::vector<wchar_t> full(::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr) + 1, L'\0');
-    const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()),
-                                            full.data(), nullptr);
+    const DWORD length =
+        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     const std::wstring absolute(full.data(), length);
     if (length == 0 || absolute.starts_with(L"\\\\?\\")) return path;
     if (absolute.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + absolute.substr(2);
@@ -77,7 +77,8 @@ LongName TakeLongName(LongNameGuard& guard, HWND dialog) {
     const bool absolute = path.starts_with(L"\\\\") || (path.size() > 2 && path[1] == L':');
     if (!path.empty() && !absolute) {
         std::vector<wchar_t> folder(32768, L'\0');
-        ::SendMessageW(dialog, CDM_GETFOLDERPATH, folder.size(), reinterpret_cast<LPARAM>(folder.data()));
+        ::SendMessageW(dialog, CDM_GETFOLDERPATH, folder.size(),
+                       reinterpret_cast<LPARAM>(folder.data()));
         path = std::wstring(folder.data()) + L"\\" + path;
     }
     if (path.size() < MAX_PATH - 1) return LongName::None;
@@ -100,8 +101,8 @@ LongName TakeLongName(LongNameGuard& guard, HWND dialog) {
     return LongName::Taken;
 }
 
-LRESULT CALLBACK GuardedDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
-                               UINT_PTR id, DWORD_PTR data) {
+LRESULT CALLBACK GuardedDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                               DWORD_PTR data) {
     auto& guard = *reinterpret_cast<LongNameGuard*>(data);
     if (message == WM_COMMAND && LOWORD(wParam) == IDOK && guard.chosen.empty()) {
         const LongName name = TakeLongName(guard, dialog);
@@ -186,7 +187,8 @@ std::optional<FileDialogChoice> Win32DesktopPlatform::ChooseFile(const FileDialo
                                                              : ::GetOpenFileNameW(&dialog);
     if (watch != nullptr) ::UnhookWindowsHookEx(watch);
     activeGuard = nullptr;
-    if (!guard.chosen.empty()) return FileDialogChoice{Utf8FromUtf16(guard.chosen), guard.filterIndex};
+    if (!guard.chosen.empty())
+        return FileDialogChoice{Utf8FromUtf16(guard.chosen), guard.filterIndex};
     // A failure of the dialog itself is a cancel too.
     if (!chosen) return std::nullopt;
     return FileDialogChoice{Utf8FromUtf16(fileName.data()), static_cast<int>(dialog.nFilterIndex)};

@@ -137,9 +137,9 @@ int Elsewhere(HWND window) {
     windowClass.hInstance = ::GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"window_probe";
     ::RegisterClassW(&windowClass);
-    const HWND other = ::CreateWindowExW(0, L"window_probe", L"window_probe", WS_OVERLAPPEDWINDOW,
-                                         500, 400, 200, 100, nullptr, nullptr,
-                                         windowClass.hInstance, nullptr);
+    const HWND other =
+        ::CreateWindowExW(0, L"window_probe", L"window_probe", WS_OVERLAPPEDWINDOW, 500, 400, 200,
+                          100, nullptr, nullptr, windowClass.hInstance, nullptr);
     ::ShowWindow(other, SW_SHOW);
     ::SetForegroundWindow(other);
     Pump(500);
@@ -165,17 +165,15 @@ int Drop(HWND window, int count, wchar_t** paths) {
     std::memcpy(block.data() + sizeof head, list.data(), list.size() * sizeof(wchar_t));
     DWORD processId = 0;
     ::GetWindowThreadProcessId(window, &processId);
-    const HANDLE process =
-        ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+    const HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
     if (process == nullptr) return 1;
     void* remote =
         ::VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    const bool written = remote != nullptr && ::WriteProcessMemory(process, remote, block.data(),
-                                                                    block.size(), nullptr);
+    const bool written = remote != nullptr &&
+                         ::WriteProcessMemory(process, remote, block.data(), block.size(), nullptr);
     ::CloseHandle(process);
-    return written && ::PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0)
-               ? 0
-               : 1;
+    return written && ::PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) ? 0
+                                                                                                : 1;
 }
 
 int Ink(HWND window) {

@@ -211,7 +211,8 @@ convert_through_dialogs() {
     expect_box "Converting done."
     [[ -s "$work/objs/$2.obj" ]] || fail "no $2.obj"
 }
-shot() { [[ -z "$shots" ]] || import -window root "$shots/$1.png"; }
+# A screenshot, once what just opened has been painted.
+shot() { [[ -z "$shots" ]] || { sleep 1 && import -window root "$shots/$1.png"; }; }
 drop_one='Drop one model file on the window to convert it.'
 
 case_typed_long_path() {
