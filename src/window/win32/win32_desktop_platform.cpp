@@ -16,11 +16,11 @@ namespace {
 constexpr std::size_t kFileNameBuffer = 32768;
 
 // True when the dialogs can start in folder: an existing folder whose path
-// the dialogs take, which is one of fewer than MAX_PATH characters. Anything
-// else lets the system choose, so that no remembered folder, whatever it
-// holds, keeps the dialogs from opening.
+// leaves room for a file name of 8.3 characters in the MAX_PATH characters
+// that the dialogs take. Anything else lets the system choose, so that no
+// remembered folder, whatever it holds, keeps the dialogs from opening.
 bool DialogTakesFolder(const std::wstring& folder) {
-    if (folder.empty() || folder.size() >= MAX_PATH) return false;
+    if (folder.empty() || folder.size() >= MAX_PATH - 12) return false;
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

@@ -196,6 +196,7 @@ deep_model=$(windows_path "$deep/deep.mod")
 near="$work/models/n"
 near="$near$(printf 'n%.0s' $(seq $((257 - ${#near} - 2))))"
 mkdir -p "$near"
+cp "$work/models/model.mod" "$near/near.mod"
 [[ ${#deep_model} -gt 300 && ${#near} -eq 255 ]] || fail "the folders are not as long as meant"
 registry_key='HKCU\Software\Quillex\velmora'
 # Makes ModDir the value of type $1 with data $2 for the next start.
@@ -235,7 +236,7 @@ case_drop_from_a_deep_folder_then_restart() {
 case_remembered_folder_of_257() {
     remember REG_SZ "$(windows_path "$near")\\"
     start_window
-    convert_through_dialogs "$models\\model.mod" after-257
+    convert_through_dialogs "$(windows_path "$near")\\near.mod" after-257
     close_window
 }
 case_remembered_folder_of_2000() {
