@@ -15,12 +15,15 @@ namespace {
 // name typed or picked in the dialog never runs past the buffer.
 constexpr std::size_t kFileNameBuffer = 32768;
 
-// True when the dialogs can start in folder: an existing folder whose path
-// leaves room for a file name of 8.3 characters in the MAX_PATH characters
-// that the dialogs take. Anything else lets the system choose, so that no
-// remembered folder, whatever it holds, keeps the dialogs from opening.
+// Past this length a path leaves no room for a file name of 8.3 characters in
+// the MAX_PATH characters that the dialogs take.
+constexpr std::size_t kDialogFolderLimit = MAX_PATH - 12;
+
+// True when the dialogs can start in folder: an existing folder of fewer than
+// kDialogFolderLimit characters. Anything else lets the system choose, so
+// that no remembered folder, whatever it holds, keeps the dialogs from opening.
 bool DialogTakesFolder(const std::wstring& folder) {
-    if (folder.empty() || folder.size() >= MAX_PATH - 12) return false;
+    if (folder.empty() || folder.size() >= kDialogFolderLimit) return false;
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -36,13 +39,16 @@ std::wstring ControlText(HWND control) {
     return std::wstring(text.data(), static_cast<std::size_t>(std::max(length, 0)));
 }
 
-// path in the form that the system's calls take past MAX_PATH characters.
+// path in the form that the system's calls take past MAX_PATH characters
+// whatever the system's long paths setting: a long one with the "\\?\"
+// prefix, a shorter one as it is.
 std::wstring LongFormPath(const std::wstring& path) {
     std::vector<wchar_t> full(::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr) + 1, L'\0');
     const DWORD length =
         ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     const std::wstring absolute(full.data(), length);
-    if (length == 0 || absolute.starts_with(L"\\\\?\\")) return path;
+    if (length == 0 || absolute.size() < kDialogFolderLimit || absolute.starts_with(L"\\\\?\\"))
+        return path;
     if (absolute.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + absolute.substr(2);
     return L"\\\\?\\" + absolute;
 }
@@ -157,7 +163,9 @@ std::optional<FileDialogChoice> Win32DesktopPlatform::ChooseFile(const FileDialo
     std::vector<wchar_t> fileName(kFileNameBuffer, L'\0');
     // A proposed name whose folder the dialogs cannot take comes without it.
     std::wstring proposed = WideText(request.fileName);
-    if (proposed.size() >= MAX_PATH) proposed = WideText(ExtractFileName(request.fileName));
+    const std::wstring proposedFolder = WideText(ExtractFilePath(request.fileName));
+    if (!proposedFolder.empty() && !DialogTakesFolder(proposedFolder))
+        proposed = WideText(ExtractFileName(request.fileName));
     std::copy_n(proposed.begin(), std::min<std::size_t>(proposed.size(), MAX_PATH - 1),
                 fileName.begin());
 
@@ -221,11 +229,11 @@ std::unique_ptr<SettingsKey> Win32DesktopPlatform::OpenSettings() {
 }
 
 bool Win32DesktopPlatform::FileExists(const std::string& path) {
-    return ::GetFileAttributesW(WideText(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(LongFormPath(WideText(path)).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool Win32DesktopPlatform::IsFolder(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesW(WideText(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(LongFormPath(WideText(path)).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
