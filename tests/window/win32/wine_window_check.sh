@@ -251,13 +251,24 @@ case_remembered_folder_that_is_a_number() {
     convert_through_dialogs "$models\\model.mod" after-number
     close_window
 }
+# The id of the window's control with the focus, once it is $1 or after five
+# seconds: the window takes the focus back as its activation ends.
+focus_settles_on() {
+    local focus
+    for ((i = 0; i < 50; i++)); do
+        focus=$(probe focus "$caption")
+        [[ $focus != "$1" ]] || break
+        sleep 0.1
+    done
+    echo "$focus"
+}
 case_focus_after_another_window() {
     start_window
     probe keys "$caption" tab tab tab
-    [[ $(probe focus "$caption") == 104 ]] || fail "Tab three times did not reach the upper range box"
+    [[ $(focus_settles_on 104) == 104 ]] || fail "Tab three times did not reach the upper range box"
     probe elsewhere "$caption" || fail "the probe's window did not become active"
     local focus
-    focus=$(probe focus "$caption")
+    focus=$(focus_settles_on 104)
     [[ $focus == 104 ]] || fail "after another window, the focus is on $focus, not on the upper range box"
     close_window
 }
@@ -270,7 +281,7 @@ case_focus_after_a_box() {
     probe press "$caption" 102
     expect_box "Made by Quillex"
     local focus
-    focus=$(probe focus "$caption")
+    focus=$(focus_settles_on 102)
     [[ $focus == 102 ]] || fail "after the box, the focus is on $focus, not on Info"
     probe keys "$caption" enter
     expect_box "Made by Quillex"
