@@ -81,6 +81,9 @@ public:
     // True when path names an existing file or folder.
     virtual bool FileExists(const std::string& path) = 0;
 
+    // True when path names an existing folder.
+    virtual bool IsFolder(const std::string& path) = 0;
+
     // The running program's file, in the host's form.
     virtual std::string ProgramPath() = 0;
 

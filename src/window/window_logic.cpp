@@ -21,6 +21,8 @@ const std::string kInfoText =
 const char* const kNothingConverted =
     "No triangles match range conditions. File will not be saved.";
 const char* const kConvertingDone = "Converting done.";
+const char* const kDropOneModel =
+    "Drop one model file on the window to convert it.\rSeveral files or a folder are not taken.";
 
 const char* const kModDir = "ModDir";
 const char* const kObjDir = "ObjDir";
@@ -81,7 +83,14 @@ void WindowLogic::FormClose() {
 
 void WindowLogic::Button1Click() { Convert(nullptr); }
 
-void WindowLogic::ConvertDropped(const std::string& modelPath) { Convert(&modelPath); }
+void WindowLogic::FilesDropped(const std::vector<std::string>& paths) {
+    // Several conversions from one drop would be a row of save dialogs that
+    // only cancelling each one ends; a folder may hold anything.
+    if (paths.size() == 1 && !platform_.IsFolder(paths.front()))
+        Convert(&paths.front());
+    else
+        platform_.ShowMessage(kDropOneModel, kBoxCaption, MessageIcon::Warning);
+}
 
 void WindowLogic::Convert(const std::string* droppedModel) {
     const float lowerBound = ReadRangeBox(RangeBox::Lower, kLowerDefault);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "conversion_progress.h"
 #include "desktop_platform.h"
@@ -38,9 +39,10 @@ public:
     void FormClose();
     // Convert: range boxes, the two file dialogs, the conversion, the outcome box.
     void Button1Click();
-    // Convert with modelPath (host form) as if chosen in FileOpen: a model
-    // file dropped on the window.
-    void ConvertDropped(const std::string& modelPath);
+    // Files or folders (host form) dropped on the window: one file is
+    // converted as if chosen in FileOpen; anything else is refused with a box
+    // that asks for one model file.
+    void FilesDropped(const std::vector<std::string>& paths);
     // Info: the program's description and credit.
     void Button2Click();
 

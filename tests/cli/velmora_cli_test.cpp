@@ -84,6 +84,41 @@ std::wstring Quoted(const std::wstring& argument) {
     return quoted + L'"';
 }
 
+// The sorted names in a folder past the old path limit, path in the long
+// form; the C runtime's own calls under the standard library's do not take
+// such paths.
+std::vector<std::string> LongFolderNames(const fs::path& path) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((path.wstring() + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(fs::path(name).string());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Removes a tree past the old path limit, path in the long form.
+void RemoveLongTree(const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName, child = path + L"\\" + name;
+            if (name == L"." || name == L"..") continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveLongTree(child);
+            else
+                ::DeleteFileW(child.c_str());
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryW(path.c_str());
+}
+
 // Text-mode output on Windows ends its lines in CR LF.
 std::string WithoutCarriageReturns(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
@@ -774,6 +809,40 @@ TEST_F(CliTest, TexturesAreFoundCopiedAndNamed) {
     EXPECT_EQ(forced.exitStatus, 0);
     EXPECT_THAT(forced.err, IsEmpty());
     EXPECT_EQ(Text("out/textures/ant.PNG"), "tex/ant.PNG");
+}
+
+TEST_F(CliTest, FoldersPastTheOldPathLimitOfWindowsHoldModelsAndOutputs) {
+    // The test's own file calls on Windows take such paths only in their long
+    // form; the program is given them as a user types them.
+    const fs::path root = kWindows ? fs::path(L"\\\\?\\" + fs::absolute(folder).wstring()) : folder;
+    const fs::path deep =
+        fs::path(std::string(100, 'm')) / std::string(100, 'n') / std::string(100, 'o');
+    const std::string model = (folder / "in" / deep / "ant.mod").string(),
+                      out = (folder / "out" / deep).string();
+    ASSERT_GT(model.size(), 300u);
+    std::vector<TriangleSpec> triangles(1, Triangle(0));
+    triangles[0].texName = "tank.tga";
+    fs::create_directories(root / "in" / deep);
+    WriteFileBytes(root / "in" / deep / "ant.mod", ModelImage(triangles));
+    fs::create_directories(folder / "tex");
+    WriteFileText(folder / "tex" / "tank.tga", "image");
+
+    const CliRun run = Run({"-q", "--textures", "tex", "-d", out, model});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_THAT(run.err, IsEmpty());
+#ifdef _WIN32
+    const auto names = LongFolderNames;
+#else
+    const auto names = [](const fs::path& where) { return FolderNames(where); };
+#endif
+    EXPECT_THAT(names(root / "out" / deep), ElementsAre("ant.mtl", "ant.obj", "textures"));
+    EXPECT_THAT(names(root / "out" / deep / "textures"), ElementsAre("tank.tga"));
+    EXPECT_THAT(ReadFileText(root / "out" / deep / "ant.obj"), HasSubstr("f 1/1 2/2 3/3"));
+    EXPECT_EQ(ReadFileText(root / "out" / deep / "textures" / "tank.tga"), "image");
+#ifdef _WIN32
+    RemoveLongTree((root / "in").wstring());
+    RemoveLongTree((root / "out").wstring());
+#endif
 }
 
 TEST_F(CliTest, ObjFilesConvertBackIntoModelsOfTheKindAsked) {

@@ -127,6 +127,8 @@ public:
 
     bool FileExists(const std::string& path) override { return std::filesystem::exists(path); }
 
+    bool IsFolder(const std::string& path) override { return std::filesystem::is_directory(path); }
+
     std::string ProgramPath() override { return programPath; }
 
     std::string LowerCase(std::string_view text) override { return AsciiLowerCase(text); }

@@ -116,6 +116,30 @@ TEST_F(WindowLogicTest, CancellingADialogEndsTheCommandQuietlyWithAnEmptyBar) {
     EXPECT_EQ(window.FileSave.fileName, "model.obj");
 }
 
+TEST_F(WindowLogicTest, OneDroppedFileConvertsAndAnyOtherDropIsRefusedInABox) {
+    const std::string model = WriteModel("dropped.mod", {0});
+    std::filesystem::create_directory(PathOf("models"));
+    const struct {
+        std::vector<std::string> paths;
+        std::vector<std::string> log;
+    } drops[] = {
+        {{model}, {kSaveTitle, kDone}},
+        {{model, model}, {kDropOne}},
+        {{PathOf("models")}, {kDropOne}},
+        {{model, PathOf("models")}, {kDropOne}},
+    };
+    for (const auto& d : drops) {
+        desktop.Reset();
+        ScriptedWindow window(desktop);
+        desktop.answers = {Choose(PathOf("out.obj"))};
+        window.FilesDropped(d.paths);
+        EXPECT_EQ(desktop.log, d.log) << d.paths.size() << " " << d.paths.back();
+        if (d.paths.size() == 1 && d.paths[0] == model) {
+            EXPECT_EQ(desktop.requests.at(0).fileName, "dropped.obj");
+        }
+    }
+}
+
 TEST_F(WindowLogicTest, InfoShowsTheDescriptionAndCredit) {
     ScriptedWindow window(desktop);
     window.Click(&WindowLogic::Button2Click);

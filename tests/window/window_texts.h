@@ -6,6 +6,9 @@
 inline const std::string kOpenTitle = "dialog Choose Colobot model file (from colobot2.dat).";
 inline const std::string kSaveTitle = "dialog Save Wavefront .obj and .mtl file.";
 inline const std::string kDone = "box Converting done.";
+inline const std::string kDropOne =
+    "box Drop one model file on the window to convert it.\rSeveral files or a folder are not "
+    "taken.";
 inline const std::string kNothing =
     "box No triangles match range conditions. File will not be saved.";
 // The Info box's text.

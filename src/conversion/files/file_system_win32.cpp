@@ -21,20 +21,6 @@ constexpr std::size_t kMaxTransfer = 1u << 30;
 
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// The UTF-16 form of a UTF-8 path; false when the bytes are not UTF-8.
-bool WidePath(const std::string& path, std::wstring& wide) {
-    wide.clear();
-    if (path.empty()) return true;
-    if (path.size() > static_cast<std::size_t>(INT_MAX)) return false;
-    const int size = static_cast<int>(path.size());
-    const int length =
-        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
-    if (length <= 0) return false;
-    wide.resize(static_cast<std::size_t>(length));
-    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(),
-                                 length) == length;
-}
-
 // The absolute form of path as the system resolves it ("." and "..", either
 // slash, the current folder of a drive); the input when that fails.
 std::wstring FullPath(const std::wstring& path) {
@@ -49,6 +35,41 @@ std::wstring FullPath(const std::wstring& path) {
         }
         full.resize(length);
     }
+}
+
+// Past this length a path is handed to the system in its long form: the most
+// that CreateDirectoryW takes without it (MAX_PATH less an 8.3 file name).
+constexpr std::size_t kShortPathLimit = MAX_PATH - 12;
+
+// path as the system takes it whatever its length: an absolute path of
+// kShortPathLimit characters or more gets the "\\?\" prefix (and "UNC\" for a
+// share), which lifts the limit of MAX_PATH on every Windows since 10 without
+// the long paths setting; a shorter one, or one already in that form, stays.
+std::wstring SystemPath(const std::wstring& path) {
+    if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) return path;
+    std::wstring full = FullPath(path);
+    if (full.size() < kShortPathLimit) return path;
+    // The prefix turns off the system's own resolving, done by FullPath here.
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// The UTF-16 form of a UTF-8 path, in the form the system takes whatever its
+// length (SystemPath); false when the bytes are not UTF-8.
+bool WidePath(const std::string& path, std::wstring& wide) {
+    wide.clear();
+    if (path.empty()) return true;
+    if (path.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    const int size = static_cast<int>(path.size());
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+    if (length <= 0) return false;
+    wide.resize(static_cast<std::size_t>(length));
+    if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(),
+                              length) != length)
+        return false;
+    wide = SystemPath(wide);
+    return true;
 }
 
 // The folder part of an absolute path, with its separator.
@@ -257,7 +278,7 @@ void OutputFile::State::Prepare() {
 
     const std::wstring folder = FolderOf(FullPath(state.target));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        state.temporaryPath = TemporaryName(folder);
+        state.temporaryPath = SystemPath(TemporaryName(folder));
         state.file.Reset(CreateTemporaryFile(state.temporaryPath));
         state.createError = state.file.Valid() ? ERROR_SUCCESS : ::GetLastError();
         if (state.createError != ERROR_FILE_EXISTS && state.createError != ERROR_ALREADY_EXISTS)

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -19,6 +18,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "error_box.h"
 #include "window_design.h"
@@ -116,22 +118,26 @@ QAccessibleInterface* FormAccessible(const QString&, QObject* object) {
     return nullptr;
 }
 
-// The one local file that a drag carries, or "" for anything else.
-QString DraggedFile(const QMimeData* data) {
-    if (data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) return {};
-    const QString path = data->urls().constFirst().toLocalFile();
-    return QFileInfo(path).isDir() ? QString() : path;
+// The local files and folders that a drag carries, native paths; none when
+// it carries anything else (text, a link to the web).
+std::vector<std::string> DraggedPaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths.push_back(QDir::toNativeSeparators(url.toLocalFile()).toStdString());
+    }
+    return paths;
 }
 
-// The file is only read: a drag is taken as a copy, never as a move after
-// which the program it came from would delete the file. Accepts the drag and
-// returns its file when it carries one and may be a copy; "" otherwise.
-QString AcceptFileAsCopy(QDropEvent* event) {
-    const QString path = DraggedFile(event->mimeData());
-    if (!(event->possibleActions() & Qt::CopyAction) || path.isEmpty()) return {};
+// The files are only read: a drag is taken as a copy, never as a move after
+// which the program it came from would delete them. Accepts the drag and
+// returns its paths when it carries local ones and may be a copy; none otherwise.
+std::vector<std::string> AcceptPathsAsCopy(QDropEvent* event) {
+    std::vector<std::string> paths = DraggedPaths(event->mimeData());
+    if (!(event->possibleActions() & Qt::CopyAction) || paths.empty()) return {};
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    return path;
+    return paths;
 }
 
 }  // namespace
@@ -231,14 +237,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) { AcceptFileAsCopy(event); }
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { AcceptPathsAsCopy(event); }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    const QString path = AcceptFileAsCopy(event);
-    if (path.isEmpty()) return;
-    // The command runs once the drop is over, so that the program the file
+    std::vector<std::string> paths = AcceptPathsAsCopy(event);
+    if (paths.empty()) return;
+    // The command runs once the drop is over, so that the program the files
     // came from is not kept waiting through the dialog and the conversion.
-    const std::string modelPath = QDir::toNativeSeparators(path).toStdString();
-    QTimer::singleShot(
-        0, this, [this, modelPath] { CallHandler(platform_, [&] { ConvertDropped(modelPath); }); });
+    QTimer::singleShot(0, this, [this, paths = std::move(paths)] {
+        CallHandler(platform_, [&] { FilesDropped(paths); });
+    });
 }

@@ -111,6 +111,10 @@ bool QtDesktopPlatform::FileExists(const std::string& path) {
     return QFileInfo::exists(QString::fromStdString(path));
 }
 
+bool QtDesktopPlatform::IsFolder(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).isDir();
+}
+
 std::string QtDesktopPlatform::ProgramPath() {
     return QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString();
 }

@@ -50,29 +50,67 @@ HFONT MakeFont(int pixels) {
                          DEFAULT_PITCH | FF_SWISS, WideText(kFontFamily).c_str());
 }
 
-// The designed font, or the system's substitute where it is missing. A wider
-// substitute is made smaller a pixel at a time (down to 7 pixels at 96 dots
-// per inch) until each label's text fits the width the design gives it.
-HFONT FittingFont(UINT dpi) {
+// True when text, drawn as a label of design at dpi draws it with alignment
+// (DT_LEFT or DT_RIGHT), stays on one line and keeps a margin of a pixel at
+// 96 dots per inch from the label's ends. The ink counts as well as the
+// measured extent, which decides where a label breaks its line: a substitute
+// font may draw its hinted glyphs a few pixels wider or narrower than it
+// measures them (Wine's Liberation Sans does at 10 and 9 pixels).
+bool TextFits(HDC screen, HFONT font, const ControlDesign& design, UINT alignment, UINT dpi) {
+    const std::wstring text = WideText(design.text);
+    const int width = Scaled(design.rect.width, dpi), margin = Scaled(1, dpi);
+    // Room on either side for ink outside the label, and below it for a tall font.
+    const int side = width + Scaled(kFontPixels, dpi), height = 2 * Scaled(design.rect.height, dpi);
+    const int canvasWidth = width + 2 * side;
+    const HGDIOBJ screenFont = ::SelectObject(screen, font);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &extent);
+    ::SelectObject(screen, screenFont);
+    if (extent.cx > width - margin) return false;
+    const HDC canvas = ::CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), canvasWidth, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const HBITMAP bitmap = ::CreateDIBSection(canvas, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ oldBitmap = ::SelectObject(canvas, bitmap);
+    const HGDIOBJ oldFont = ::SelectObject(canvas, font);
+    RECT all{0, 0, canvasWidth, height};
+    ::FillRect(canvas, &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    ::SetTextColor(canvas, kWhite);
+    ::SetBkMode(canvas, TRANSPARENT);
+    RECT label{side, 0, side + width, height};
+    ::DrawTextW(canvas, text.c_str(), static_cast<int>(text.size()), &label,
+                alignment | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    ::GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    int first = canvasWidth, last = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < canvasWidth; ++x)
+            if ((pixels[y * canvasWidth + x] & 0xFFFFFF) != 0) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    ::SelectObject(canvas, oldFont);
+    ::SelectObject(canvas, oldBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(canvas);
+    return last < 0 || (first >= side && last <= side + width - 1 - margin);
+}
+
+// The font size for a label: the designed one, or a pixel smaller at a time
+// (down to 7 pixels at 96 dots per inch) until the label's text, in the
+// designed font or the system's substitute for it, fits the label (TextFits).
+int FittingPixels(const ControlDesign& design, UINT alignment, UINT dpi) {
     const HDC screen = ::GetDC(nullptr);
-    HFONT font = nullptr;
-    for (int pixels = Scaled(kFontPixels, dpi);; --pixels) {
-        font = MakeFont(pixels);
-        if (pixels <= Scaled(kSmallestFontPixels, dpi)) break;
-        const HGDIOBJ previous = ::SelectObject(screen, font);
-        const auto fits = [&](const ControlDesign& label) {
-            const std::wstring text = WideText(label.text);
-            SIZE size{};
-            ::GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
-            return size.cx <= Scaled(label.rect.width, dpi);
-        };
-        const bool allFit = fits(kMakerLabel) && fits(kRangeFromLabel) && fits(kRangeToLabel);
-        ::SelectObject(screen, previous);
-        if (allFit) break;
+    int pixels = Scaled(kFontPixels, dpi);
+    for (; pixels > Scaled(kSmallestFontPixels, dpi); --pixels) {
+        const HFONT font = MakeFont(pixels);
+        const bool fits = TextFits(screen, font, design, alignment, dpi);
         ::DeleteObject(font);
+        if (fits) break;
     }
     ::ReleaseDC(nullptr, screen);
-    return font;
+    return pixels;
 }
 
 }  // namespace
@@ -108,7 +146,8 @@ TForm1::TForm1(Win32DesktopPlatform& platform, HINSTANCE instance)
 
 TForm1::~TForm1() {
     if (window_ != nullptr) ::DestroyWindow(window_);
-    if (font_ != nullptr) ::DeleteObject(font_);
+    for (HFONT font : {font_, makerFont_})
+        if (font != nullptr) ::DeleteObject(font);
     ::DeleteObject(background_);
 }
 
@@ -127,6 +166,7 @@ void TForm1::CreateControls(HINSTANCE instance) {
                             ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, kLowerRangeId);
     Range2Edt = MakeControl(window_, instance, L"EDIT", kUpperRangeBox.text,
                             ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, kUpperRangeId);
+    focused_ = Button1;
     ::SetFocus(Button1);
 }
 
@@ -140,11 +180,17 @@ void TForm1::Scale(UINT dpi) {
     Place(Range1Edt, kLowerRangeBox.rect, dpi);
     Place(Range2Edt, kUpperRangeBox.rect, dpi);
 
-    const HFONT old = font_;
-    font_ = FittingFont(dpi);
-    for (HWND control : {Label1, Label2, Label3, Button1, Button2, Range1Edt, Range2Edt})
+    // The credit has a line of its own and a font of its own; the middle row,
+    // the buttons and the boxes share theirs.
+    const HFONT oldFont = font_, oldMakerFont = makerFont_;
+    makerFont_ = MakeFont(FittingPixels(kMakerLabel, DT_RIGHT, dpi));
+    font_ = MakeFont(std::min(FittingPixels(kRangeFromLabel, DT_LEFT, dpi),
+                              FittingPixels(kRangeToLabel, DT_LEFT, dpi)));
+    ::SendMessageW(Label1, WM_SETFONT, reinterpret_cast<WPARAM>(makerFont_), TRUE);
+    for (HWND control : {Label2, Label3, Button1, Button2, Range1Edt, Range2Edt})
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-    if (old != nullptr) ::DeleteObject(old);
+    for (HFONT old : {oldFont, oldMakerFont})
+        if (old != nullptr) ::DeleteObject(old);
 }
 
 std::string TForm1::RangeText(RangeBox box) {
@@ -219,6 +265,16 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (lParam != 0 && std::wstring_view(reinterpret_cast<const wchar_t*>(lParam)) == L"intl")
             RegionalSettingsChanged();
         return 0;
+    case WM_ACTIVATE:
+        // As a dialog does: the control that had the focus when the window
+        // went inactive, behind another window or a box, has it again when
+        // the window is back, so that Enter and the keys go on where they were.
+        if (LOWORD(wParam) == WA_INACTIVE)
+            RememberFocus();
+        else if (!HIWORD(wParam))
+            RestoreFocus();
+        return 0;
+    case WM_SETFOCUS: RestoreFocus(); return 0;
     case WM_DROPFILES: DropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_CLOSE:
         if (CloseRequested()) ::ShowWindow(window_, SW_HIDE);
@@ -232,18 +288,25 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+void TForm1::RememberFocus() {
+    const HWND focus = ::GetFocus();
+    if (focus != nullptr && ::IsChild(window_, focus)) focused_ = focus;
+}
+
+void TForm1::RestoreFocus() {
+    ::SetFocus(focused_);
+    // The focus frame shows, as after a key, even where the last input was the mouse.
+    ::SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
 void TForm1::DropFiles(HDROP drop) {
-    std::wstring path;
-    if (::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
-        path.resize(::DragQueryFileW(drop, 0, nullptr, 0) + 1);
-        path.resize(::DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+    std::vector<std::string> paths;
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring path(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        path.resize(::DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+        paths.push_back(Utf8FromUtf16(path));
     }
     ::DragFinish(drop);
-    // One file, not a folder; anything else is not taken.
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (path.empty() || attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return;
-    const std::string modelPath = Utf8FromUtf16(path);
-    CallHandler(platform_, [&] { ConvertDropped(modelPath); });
+    CallHandler(platform_, [&] { FilesDropped(paths); });
 }

@@ -38,10 +38,16 @@ private:
     // Places the controls and sets the font for dpi dots per inch.
     void Scale(UINT dpi);
     void DropFiles(HDROP drop);
+    // Keeps the control that has the focus, when it is one of the window's.
+    void RememberFocus();
+    // Gives the kept control the focus, with its focus frame.
+    void RestoreFocus();
 
     Win32DesktopPlatform& desktop_;
     HWND window_ = nullptr;
-    HFONT font_ = nullptr;
+    HWND focused_ = nullptr;     // the control to have the focus when the window is active
+    HFONT font_ = nullptr;       // of every control but the credit
+    HFONT makerFont_ = nullptr;  // of the credit
     HBRUSH background_ = nullptr;
 };
 

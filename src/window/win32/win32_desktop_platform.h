@@ -21,6 +21,7 @@ public:
     std::string RegionalDecimalSymbol() override;
     std::unique_ptr<SettingsKey> OpenSettings() override;
     bool FileExists(const std::string& path) override;
+    bool IsFolder(const std::string& path) override;
     std::string ProgramPath() override;
     std::string LowerCase(std::string_view text) override;
     void Terminate() override { terminated_ = true; }

@@ -183,8 +183,8 @@ TEST_F(MainWindow, ADroppedModelIsConvertedAsIfChosenInTheOpenDialog) {
         bool taken;
     } drags[] = {
         {mime({modelUrl}), true},
-        {mime({modelUrl, modelUrl}), false},
-        {mime({QUrl::fromLocalFile(QString::fromStdString(PathOf("models")))}), false},
+        {mime({modelUrl, modelUrl}), true},
+        {mime({QUrl::fromLocalFile(QString::fromStdString(PathOf("models")))}), true},
         {mime({QUrl("https://quillex.example/model.mod")}), false},
         {mime({}, "model.mod"), false},
     };
@@ -216,6 +216,12 @@ TEST_F(MainWindow, ADroppedModelIsConvertedAsIfChosenInTheOpenDialog) {
     EXPECT_THAT(Platform().log, ElementsAre(kSaveTitle, kNothing));
     EXPECT_EQ(Platform().requests.at(0).fileName, "dropped.obj");
     EXPECT_EQ(window->FileOpen.fileName, model);
+    // Two files are answered with the box that asks for one.
+    const std::unique_ptr<QMimeData> two(mime({modelUrl, modelUrl}));
+    QDropEvent twoDrop({300, 40}, Qt::CopyAction, two.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &twoDrop);
+    QTRY_COMPARE(Platform().log.size(), 3u);
+    EXPECT_EQ(Platform().log.back(), kDropOne);
     window->close();
     EXPECT_EQ(QSettings("Quillex", "velmora").value("ModDir").toString().toStdString(),
               PathOf("models/"));
