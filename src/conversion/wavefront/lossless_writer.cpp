@@ -16,7 +16,7 @@
 #include "detail/batch_worker.h"
 #include "detail/digit_words.h"
 #include "detail/line_writing.h"
-#include "detail/material_name.h"
+#include "material_name.h"
 #include "detail/obj_writer.h"
 #include "detail/output_sink.h"
 #include "detail/single_bits.h"

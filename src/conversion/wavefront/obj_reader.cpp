@@ -16,7 +16,7 @@
 
 #include "decimal_text.h"
 #include "detail/line_reader.h"
-#include "detail/material_name.h"
+#include "material_name.h"
 #include "errors.h"
 #include "file_names.h"
 #include "file_system.h"
