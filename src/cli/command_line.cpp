@@ -180,8 +180,9 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
         ->type_name("obj|glb|gltf")
         ->check(CLI::Validator(
             [](const std::string& kind) {
-                return kind == "obj" || kind == "glb" || kind == "gltf" ? ""
-                                                                        : "obj, glb or gltf expected";
+                return kind == "obj" || kind == "glb" || kind == "gltf"
+                           ? ""
+                           : "obj, glb or gltf expected";
             },
             ""));
     std::string modelFormat = "txt";
@@ -209,15 +210,15 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
         options.textureExtension = textureExtension == "keep" ? "" : textureExtension;
         if (app.count("--texture-ext") > 0)
             options.modelTextureExtension = options.textureExtension;
-        if (app.count("--texture-ext") > 0)
-            options.gltfTextureExtension = options.textureExtension;
+        if (app.count("--texture-ext") > 0) options.gltfTextureExtension = options.textureExtension;
         options.modelFormat = modelFormat == "mod" ? ModelFormat::Binary : ModelFormat::Text;
         options.outputKind = outputKind == "glb"    ? OutputKind::Glb
                              : outputKind == "gltf" ? OutputKind::Gltf
                                                     : OutputKind::Obj;
         const bool gltfOutput =
-            options.output.empty() ? options.outputKind != OutputKind::Obj
-                                   : OutputKindOf(options.output, OutputKind::Obj) != OutputKind::Obj;
+            options.output.empty()
+                ? options.outputKind != OutputKind::Obj
+                : OutputKindOf(options.output, OutputKind::Obj) != OutputKind::Obj;
         if (!range.empty()) {
             options.lowerBound = RangeBound(range[0], "LO");
             options.upperBound = RangeBound(range[1], "HI");

@@ -123,7 +123,9 @@ std::string OutputObjPath(const std::string& model, const std::string& outDir) {
 }
 
 std::string OutputPath(const std::string& model, const std::string& outDir, OutputKind kind) {
-    const char* extension = kind == OutputKind::Glb ? ".glb" : kind == OutputKind::Gltf ? ".gltf" : ".obj";
+    const char* extension = kind == OutputKind::Glb    ? ".glb"
+                            : kind == OutputKind::Gltf ? ".gltf"
+                                                       : ".obj";
     return PathInFolder(outDir, ChangeFileExt(ExtractFileName(model), extension));
 }
 
@@ -209,9 +211,8 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
             const OutputKind kind = options.output.empty()
                                         ? options.outputKind
                                         : OutputKindOf(options.output, OutputKind::Obj);
-            const std::string objPath = options.output.empty()
-                                            ? OutputPath(model, options.outDir, kind)
-                                            : options.output;
+            const std::string objPath =
+                options.output.empty() ? OutputPath(model, options.outDir, kind) : options.output;
             claimOutput(objPath, model);
             const std::string& textureExtension =
                 kind == OutputKind::Obj ? options.textureExtension : options.gltfTextureExtension;
@@ -226,7 +227,8 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
                                    options.lowerBound, options.upperBound, progress, naming,
                                    {.lossless = options.lossless})
                     : ConvertModelToGltf(
-                          model, objPath, kind == OutputKind::Glb ? GltfForm::Binary : GltfForm::Text,
+                          model, objPath,
+                          kind == OutputKind::Glb ? GltfForm::Binary : GltfForm::Text,
                           options.lowerBound, options.upperBound, progress, naming);
             if (converted > 0 && libraryNaming && !options.quiet) {
                 for (const std::string& name : libraryNaming->Missing())

@@ -108,16 +108,18 @@ Json NumberValue(float value) {
 }
 
 Json ColorValue(const TModColor& color) {
-    return Json::array({NumberValue(color.R), NumberValue(color.G), NumberValue(color.B),
-                        NumberValue(color.A)});
+    return Json::array(
+        {NumberValue(color.R), NumberValue(color.G), NumberValue(color.B), NumberValue(color.A)});
 }
 
 bool IsUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3
-                                                  : lead >> 3 == 30                      ? 4
-                                                                                         : 0;
+        const std::size_t length = lead < 0x80       ? 1
+                                   : lead >> 5 == 6  ? 2
+                                   : lead >> 4 == 14 ? 3
+                                   : lead >> 3 == 30 ? 4
+                                                     : 0;
         if (length == 0 || (length == 2 && lead < 0xC2) || i + length > text.size()) return false;
         for (std::size_t k = 1; k < length; ++k)
             if (static_cast<unsigned char>(text[i + k]) >> 6 != 2) return false;
@@ -146,8 +148,8 @@ std::optional<std::string_view> ImageMimeType(const std::vector<unsigned char>& 
     static constexpr unsigned char kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     static constexpr unsigned char kJpeg[] = {0xFF, 0xD8, 0xFF};
     const auto startsWith = [&bytes](const auto& magic) {
-        return bytes.size() >= sizeof magic && std::equal(std::begin(magic), std::end(magic),
-                                                          bytes.begin());
+        return bytes.size() >= sizeof magic &&
+               std::equal(std::begin(magic), std::end(magic), bytes.begin());
     };
     if (startsWith(kPng)) return "image/png";
     if (startsWith(kJpeg)) return "image/jpeg";
@@ -280,8 +282,8 @@ struct GltfWriter::State {
 };
 
 std::uint32_t GltfWriter::State::MeshOf(float lowerBound, float upperBound) {
-    const auto range =
-        std::pair(std::bit_cast<std::uint32_t>(lowerBound), std::bit_cast<std::uint32_t>(upperBound));
+    const auto range = std::pair(std::bit_cast<std::uint32_t>(lowerBound),
+                                 std::bit_cast<std::uint32_t>(upperBound));
     const auto [found, added] = meshByRange.emplace(range, std::uint32_t(meshes.size()));
     if (added) meshes.push_back({lowerBound, upperBound, {}});
     return found->second;
@@ -315,7 +317,8 @@ std::uint32_t GltfWriter::State::MaterialOf(const TModTriangle& t) {
     for (const TModColor* color : {&t.Diffuse, &t.Ambient, &t.Specular})
         for (float value : {color->R, color->G, color->B, color->A})
             put(std::bit_cast<std::uint32_t>(value));
-    for (float value : {t.Power, t.RangeValue, t.RangeMax}) put(std::bit_cast<std::uint32_t>(value));
+    for (float value : {t.Power, t.RangeValue, t.RangeMax})
+        put(std::bit_cast<std::uint32_t>(value));
     put(t.State);
     put(t.SecondTexture);
     put(t.TwoSided ? 1 : 0);
@@ -337,8 +340,7 @@ std::uint32_t GltfWriter::State::MaterialOf(const TModTriangle& t) {
     return found->second;
 }
 
-std::uint32_t GltfWriter::State::VertexOf(Primitive& primitive, const TModTriangle& t,
-                                          int corner) {
+std::uint32_t GltfWriter::State::VertexOf(Primitive& primitive, const TModTriangle& t, int corner) {
     const VertexBits bits = BitsOf(t.Vertices[corner]);
     std::size_t mask = primitive.slots.size() - 1;
     std::size_t slot = HashOf(bits) & mask;
@@ -416,7 +418,9 @@ Json GltfWriter::State::MakeJson(std::uint64_t& bufferSize) {
     };
     const auto addAccessor = [&](std::uint64_t count, int componentType, const char* type,
                                  int target) {
-        const std::size_t view = addView(count * (type[3] == '3' ? 12 : type[3] == '2' ? 8 : 4),
+        const std::size_t view = addView(count * (type[3] == '3'   ? 12
+                                                  : type[3] == '2' ? 8
+                                                                   : 4),
                                          target);
         accessors.push_back({{"bufferView", view},
                              {"componentType", componentType},
@@ -431,13 +435,14 @@ Json GltfWriter::State::MakeJson(std::uint64_t& bufferSize) {
             const Primitive& p = materials[materialIndex].primitive;
             const auto count = static_cast<std::uint64_t>(p.vertices.size());
             // The bounds of the positions as the buffer holds them.
-            float low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
+            float low[3] = {INFINITY, INFINITY, INFINITY},
+                  high[3] = {-INFINITY, -INFINITY, -INFINITY};
             Json exactVertices = Json::array();
             auto standIn = p.standInNormals.begin();
             for (std::uint32_t k = 0; k < count; ++k) {
                 const bool replaced = standIn != p.standInNormals.end() && standIn->first == k;
-                const BufferVertex v = BufferVertexOf(p.vertices[k], replaced ? &standIn->second
-                                                                              : nullptr);
+                const BufferVertex v =
+                    BufferVertexOf(p.vertices[k], replaced ? &standIn->second : nullptr);
                 if (replaced) ++standIn;
                 for (int c = 0; c < 3; ++c) {
                     low[c] = std::min(low[c], v.position[c]);
@@ -445,17 +450,20 @@ Json GltfWriter::State::MakeJson(std::uint64_t& bufferSize) {
                 }
                 if (!v.exact) {
                     Json values = Json::array({k});
-                    for (std::uint32_t bits : p.vertices[k]) values.push_back(NumberValue(FloatOf(bits)));
+                    for (std::uint32_t bits : p.vertices[k])
+                        values.push_back(NumberValue(FloatOf(bits)));
                     exactVertices.push_back(std::move(values));
                 }
             }
             Json attributes;
-            const std::size_t position = addAccessor(count, kFloatComponent, "VEC3", kArrayBufferTarget);
+            const std::size_t position =
+                addAccessor(count, kFloatComponent, "VEC3", kArrayBufferTarget);
             accessors[position]["min"] = Json::array({low[0], low[1], low[2]});
             accessors[position]["max"] = Json::array({high[0], high[1], high[2]});
             attributes["POSITION"] = position;
             attributes["NORMAL"] = addAccessor(count, kFloatComponent, "VEC3", kArrayBufferTarget);
-            attributes["TEXCOORD_0"] = addAccessor(count, kFloatComponent, "VEC2", kArrayBufferTarget);
+            attributes["TEXCOORD_0"] =
+                addAccessor(count, kFloatComponent, "VEC2", kArrayBufferTarget);
             if (p.hasSecondUv)
                 attributes["TEXCOORD_1"] =
                     addAccessor(count, kFloatComponent, "VEC2", kArrayBufferTarget);
@@ -490,8 +498,11 @@ Json GltfWriter::State::MakeJson(std::uint64_t& bufferSize) {
     Json jsonMaterials = Json::array();
     for (std::uint32_t m = 0; m < materials.size(); ++m) {
         const TModTriangle& t = materials[m].values;
-        const auto factor = [](float value) { return std::isnan(value) ? 1.0f : std::clamp(value, 0.0f, 1.0f); };
-        Json pbr = {{"baseColorFactor", {factor(t.Diffuse.R), factor(t.Diffuse.G), factor(t.Diffuse.B), 1.0f}}};
+        const auto factor = [](float value) {
+            return std::isnan(value) ? 1.0f : std::clamp(value, 0.0f, 1.0f);
+        };
+        Json pbr = {{"baseColorFactor",
+                     {factor(t.Diffuse.R), factor(t.Diffuse.G), factor(t.Diffuse.B), 1.0f}}};
         if (materials[m].image) pbr["baseColorTexture"] = {{"index", *materials[m].image}};
         pbr["metallicFactor"] = 0.0f;
         pbr["roughnessFactor"] = 1.0f;
@@ -552,11 +563,19 @@ void GltfWriter::State::WriteBuffer(BufferStream& out) const {
                     if (replaced) ++standIn;
                 }
             };
-            each([&](const BufferVertex& v) { for (float f : v.position) out.PutFloat(f); });
-            each([&](const BufferVertex& v) { for (float f : v.normal) out.PutFloat(f); });
-            each([&](const BufferVertex& v) { for (float f : v.uv) out.PutFloat(f); });
+            each([&](const BufferVertex& v) {
+                for (float f : v.position) out.PutFloat(f);
+            });
+            each([&](const BufferVertex& v) {
+                for (float f : v.normal) out.PutFloat(f);
+            });
+            each([&](const BufferVertex& v) {
+                for (float f : v.uv) out.PutFloat(f);
+            });
             if (p.hasSecondUv)
-                each([&](const BufferVertex& v) { for (float f : v.uv2) out.PutFloat(f); });
+                each([&](const BufferVertex& v) {
+                    for (float f : v.uv2) out.PutFloat(f);
+                });
             for (const std::uint32_t index : p.indices) out.PutWord(index);
         }
     for (const Image& image : images)
@@ -578,8 +597,10 @@ void GltfWriter::AddTriangle(const TModTriangle& triangle) {
     State& s = *state_;
     State::Primitive& primitive = s.materials[s.MaterialOf(triangle)].primitive;
     // The game's front turns the other way in glTF's axes.
-    for (const int corner : {0, 2, 1}) primitive.indices.push_back(s.VertexOf(primitive, triangle, corner));
-    if (!primitive.runs.empty() && primitive.runs.back()[0] + primitive.runs.back()[1] == s.triangleCount)
+    for (const int corner : {0, 2, 1})
+        primitive.indices.push_back(s.VertexOf(primitive, triangle, corner));
+    if (!primitive.runs.empty() &&
+        primitive.runs.back()[0] + primitive.runs.back()[1] == s.triangleCount)
         ++primitive.runs.back()[1];
     else
         primitive.runs.push_back({s.triangleCount, 1});
@@ -594,11 +615,14 @@ void GltfWriter::Save() {
         s.MakeJson(bufferSize).dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
     if (s.binary) {
         const std::uint64_t jsonSize = (json.size() + 3) / 4 * 4;
-        const std::uint64_t total = kGlbHeaderSize + kChunkHeadSize + jsonSize + kChunkHeadSize + bufferSize;
+        const std::uint64_t total =
+            kGlbHeaderSize + kChunkHeadSize + jsonSize + kChunkHeadSize + bufferSize;
         if (total > kMaxGlbSize)
-            throw std::runtime_error("The model is too large for a .glb file (more than 4 GiB); a .gltf file holds it");
+            throw std::runtime_error(
+                "The model is too large for a .glb file (more than 4 GiB); a .gltf file holds it");
         BufferStream out(s.gltfFile, s.progress);
-        for (const std::uint32_t word : {kGlbMagic, kGlbVersion, std::uint32_t(total), std::uint32_t(jsonSize), kJsonChunk})
+        for (const std::uint32_t word :
+             {kGlbMagic, kGlbVersion, std::uint32_t(total), std::uint32_t(jsonSize), kJsonChunk})
             out.PutWord(word);
         out.PutBytes(reinterpret_cast<const unsigned char*>(json.data()), json.size());
         // JSON is padded with blanks.

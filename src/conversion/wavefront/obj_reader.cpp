@@ -16,10 +16,10 @@
 
 #include "decimal_text.h"
 #include "detail/line_reader.h"
-#include "material_name.h"
 #include "errors.h"
 #include "file_names.h"
 #include "file_system.h"
+#include "material_name.h"
 #include "number_reading.h"
 
 namespace {
