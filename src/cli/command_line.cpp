@@ -145,8 +145,9 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
                          std::string(kProgramName) + " " + std::string(kVelmoraVersion),
                          "Print the version and exit");
     CLI::Option* output =
-        app.add_option("-o,--output", options.output,
-                       "Output of a single model; its MTL file goes beside it")
+        app.add_option(
+               "-o,--output", options.output,
+               "Output of a single model: .obj (its MTL file\ngoes beside it), .glb or .gltf")
             ->type_name("FILE")
             ->check(CLI::Validator(
                 [](const std::string& path) { return path.empty() ? "empty file name" : ""; }, ""));
@@ -157,13 +158,14 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
         ->excludes(output);
     app.add_option("-r,--range", range,
                    "Convert only triangles whose range value lies\nin [LO, HI] (default: 0 100; "
-                   "with --lossless:\nall)")
+                   "with --lossless\nor glTF: all)")
         ->type_name("LO HI")
         ->expected(2);
     std::string textureExtension = options.textureExtension;
-    app.add_option(
-           "--texture-ext", textureExtension,
-           "Extension of the texture names in the MTL files\n(default: tga); keep: the model's own")
+    app.add_option("--texture-ext", textureExtension,
+                   "Extension of the texture names in the MTL files\n(default: tga) and glTF files "
+                   "(default: keep);\n"
+                   "keep: the model's own")
         ->type_name("EXT")
         ->check(CLI::Validator(
             [](const std::string& extension) { return extension.empty() ? "empty extension" : ""; },
