@@ -112,7 +112,13 @@ std::vector<TModTriangle> GameTriangles(const tinygltf::Model& model) {
             t.RangeMax = NumberOf(extras.Get("range").Get(1));
             t.State = std::uint32_t(extras.Get("state").GetNumberAsInt());
             t.SecondTexture = std::uint32_t(extras.Get("secondTexture").GetNumberAsInt());
-            t.TexName = extras.Get("texture").Get<std::string>();
+            if (extras.Has("textureBytes")) {
+                t.TexName.clear();
+                for (std::size_t k = 0; k < extras.Get("textureBytes").ArrayLen(); ++k)
+                    t.TexName += char(extras.Get("textureBytes").Get(int(k)).GetNumberAsInt());
+            } else {
+                t.TexName = extras.Get("texture").Get<std::string>();
+            }
             t.TwoSided = extras.Has("bothSides");
 
             const auto attribute = [&](const char* name) {
@@ -375,6 +381,28 @@ TEST_F(GltfTest, MeshesByRangeMaterialsAndImages) {
             EXPECT_EQ(m.images[2].uri, "textures/d%C3%A9j%C3%A0.png");
             EXPECT_EQ(m.buffers.at(0).uri, "out.bin");
         }
+    }
+}
+
+TEST_F(GltfTest, TextureNamesThatAreNoUtf8KeepTheirBytes) {
+    const struct {
+        const char* texName;
+        bool asBytes;
+    } cases[] = {
+        {"\xe9t\xe9.bmp", true},           // Latin-1
+        {"\xc3\xa9t\xc3\xa9.bmp", false},  // UTF-8
+        {"\xed\xa0\x80.bmp", true},        // a surrogate
+        {"\xe0\x80\xaf.bmp", true},        // overlong
+        {"\xf4\x90\x80\x80", true},        // past U+10FFFF
+    };
+    for (const auto& c : cases) {
+        TriangleSpec spec;
+        spec.texName = c.texName;
+        WriteFileBytes(model, ModelImage({spec}));
+        ASSERT_EQ(Convert("out.glb"), 1u);
+        const tinygltf::Model m = Load("out.glb");
+        EXPECT_EQ(m.materials.at(0).extras.Has("textureBytes"), c.asBytes) << c.texName;
+        EXPECT_EQ(GameTriangles(m).at(0).TexName, c.texName);
     }
 }
 

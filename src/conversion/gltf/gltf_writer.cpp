@@ -112,6 +112,7 @@ Json ColorValue(const TModColor& color) {
         {NumberValue(color.R), NumberValue(color.G), NumberValue(color.B), NumberValue(color.A)});
 }
 
+// Whether text is well-formed UTF-8, which JSON strings must be.
 bool IsUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -120,9 +121,16 @@ bool IsUtf8(std::string_view text) {
                                    : lead >> 4 == 14 ? 3
                                    : lead >> 3 == 30 ? 4
                                                      : 0;
-        if (length == 0 || (length == 2 && lead < 0xC2) || i + length > text.size()) return false;
+        if (length == 0 || (length == 2 && lead < 0xC2) || lead > 0xF4 || i + length > text.size())
+            return false;
         for (std::size_t k = 1; k < length; ++k)
             if (static_cast<unsigned char>(text[i + k]) >> 6 != 2) return false;
+        // No overlong forms, no surrogates, nothing past U+10FFFF.
+        const auto second =
+            static_cast<unsigned char>(text[i + std::min<std::size_t>(1, length - 1)]);
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+            (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
+            return false;
         i += length;
     }
     return true;
