@@ -839,6 +839,15 @@ TEST_F(CliTest, GlbHoldsTheImagesFoundAndGltfGetsThemCopied) {
     EXPECT_THAT(glb, HasSubstr(image));
     EXPECT_EQ(Run({"--textures", "tex", "-o", "b/ant.gltf", "ant.mod"}).exitStatus, 0);
     EXPECT_THAT(Text("b/ant.gltf"), HasSubstr("\"uri\":\"textures/tex.png\""));
+    // An image glTF cannot hold goes beside the .glb, named by URI.
+    WriteFileText(folder / "tex" / "wheel.bmp", "BM-not-decoded");
+    std::vector<TriangleSpec> wheel(1, Triangle(0));
+    wheel[0].texName = "wheel.bmp";
+    WriteModel("wheel.mod", ModelImage(wheel));
+    fs::create_directories(folder / "c");
+    EXPECT_EQ(Run({"--textures", "tex", "-o", "c/wheel.glb", "wheel.mod"}).exitStatus, 0);
+    EXPECT_THAT(Text("c/wheel.glb"), HasSubstr("\"uri\":\"textures/wheel.bmp\""));
     EXPECT_THAT(Files(), ElementsAre("a/ant.glb", "ant.mod", "b/ant.bin", "b/ant.gltf",
-                                     "b/textures/tex.png", "tex/tex.png"));
+                                     "b/textures/tex.png", "c/textures/wheel.bmp", "c/wheel.glb",
+                                     "tex/tex.png", "tex/wheel.bmp", "wheel.mod"));
 }

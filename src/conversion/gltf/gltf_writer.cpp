@@ -287,6 +287,7 @@ struct GltfWriter::State {
     std::string key, lastKey;
     std::uint32_t lastMaterial = 0;
     std::uint64_t triangleCount = 0;
+    bool imagesBeside = false;  // a ".glb" names an image found by URI
 };
 
 std::uint32_t GltfWriter::State::MeshOf(float lowerBound, float upperBound) {
@@ -305,11 +306,15 @@ std::optional<std::uint32_t> GltfWriter::State::ImageOf(const std::string& texNa
         return known->second;
     Image image{*fileName, std::nullopt, {}};
     if (binary)
-        if (auto bytes = textureNaming.ImageBytes(texName))
+        if (auto bytes = textureNaming.ImageBytes(texName)) {
             if (const auto mimeType = ImageMimeType(*bytes)) {
                 image.bytes = std::move(bytes);
                 image.mimeType = *mimeType;
+            } else {
+                // glTF holds no other kind: it goes beside, named by URI.
+                imagesBeside = true;
             }
+        }
     const auto index = static_cast<std::uint32_t>(images.size());
     images.push_back(std::move(image));
     imageByName.emplace(*fileName, index);
@@ -617,7 +622,7 @@ void GltfWriter::AddTriangle(const TModTriangle& triangle) {
 
 void GltfWriter::Save() {
     State& s = *state_;
-    if (!s.binary) s.textureNaming.BeforeSave(s.gltfPath);
+    if (!s.binary || s.imagesBeside) s.textureNaming.BeforeSave(s.gltfPath);
     std::uint64_t bufferSize = 0;
     const std::string json =
         s.MakeJson(bufferSize).dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);

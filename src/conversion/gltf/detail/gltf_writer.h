@@ -38,7 +38,9 @@
 class GltfWriter {
 public:
     // binary: a ".glb"; else a ".gltf". The texture names are textureNaming's;
-    // a ".glb" holds the images textureNaming gives the bytes of.
+    // a ".glb" holds the PNG and JPEG images textureNaming gives the bytes of,
+    // and has textureNaming's BeforeSave put the images beside it only where
+    // it gives the bytes of another kind.
     GltfWriter(const std::string& modelPath, const std::string& gltfPath, bool binary,
                const InputFile& openModel, ConversionProgress& progress,
                TextureNaming& textureNaming);
