@@ -130,15 +130,22 @@ std::vector<TModTriangle> GameTriangles(const tinygltf::Model& model) {
                                              normals = attribute("NORMAL"),
                                              uvs = attribute("TEXCOORD_0"),
                                              uvs2 = attribute("TEXCOORD_1");
+            // Records of 44 bytes: the vertex's index, then its ten values' bits.
             std::map<std::uint32_t, std::vector<float>> exact;
-            if (primitive.extras.Has("exactVertices"))
-                for (std::size_t k = 0; k < primitive.extras.Get("exactVertices").ArrayLen(); ++k) {
-                    const tinygltf::Value& values =
-                        primitive.extras.Get("exactVertices").Get(int(k));
-                    std::vector<float>& numbers =
-                        exact[std::uint32_t(values.Get(0).GetNumberAsInt())];
-                    for (int n = 1; n <= 10; ++n) numbers.push_back(NumberOf(values.Get(n)));
+            if (primitive.extras.Has("exactVertices")) {
+                const tinygltf::Value& records = primitive.extras.Get("exactVertices");
+                const tinygltf::BufferView& view =
+                    model.bufferViews.at(std::size_t(records.Get("bufferView").GetNumberAsInt()));
+                const std::vector<unsigned char>& data = model.buffers.at(0).data;
+                const auto count = std::size_t(records.Get("count").GetNumberAsInt());
+                EXPECT_EQ(view.byteLength, 44 * count);
+                for (std::size_t r = 0; r < count; ++r) {
+                    const std::size_t at = view.byteOffset + 44 * r;
+                    std::vector<float>& numbers = exact[WordAt(data, at)];
+                    for (std::size_t n = 1; n <= 10; ++n)
+                        numbers.push_back(FloatFromBits(WordAt(data, at + 4 * n)));
                 }
+            }
             const auto vertexOf = [&](std::uint32_t i) {
                 TModVertex v;
                 if (const auto found = exact.find(i); found != exact.end()) {
@@ -227,11 +234,11 @@ std::vector<TriangleSpec> EveryField() {
     a.texName = "tex.bmp";
     TriangleSpec b = a;  // the same material, its own second coordinates
     b.uv2[0][0] = 0.75f, b.uv2[2][1] = -0.0f;
-    b.normal[1][0] = kNan;  // no unit normal
+    b.normal[1][0] = FloatFromBits(0xFFA00001);  // no unit normal: a signalling NaN
     b.normal[2][0] = 0.6f, b.normal[2][1] = 0.8f, b.normal[2][2] = 0;
     TriangleSpec c = a;  // another range
     c.rangeValue = 100, c.rangeMax = 200, c.state = 0;
-    c.xyz[1][1] = kNan, c.uv[0][0] = -kInf;  // stand-ins in the buffers
+    c.xyz[1][1] = FloatFromBits(0x7FC12345), c.uv[0][0] = -kInf;  // stand-ins in the buffers
     c.texName = "leaf one.tga";
     TriangleSpec d = a;  // no texture line
     d.texName = "none.bmp", d.power = kNan, d.secondTexture = 0;

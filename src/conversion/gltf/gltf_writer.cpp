@@ -50,6 +50,10 @@ constexpr std::uint64_t kMaxGlbSize = 0xFFFFFFFFu;
 // The buffer goes out in pieces of about a megabyte.
 constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
+// A vertex whose buffers hold a stand-in: its index, then its ten values as
+// the model holds them.
+constexpr std::uint64_t kExactRecordSize = 44;
+
 // glTF asks normals of unit length; its validator accepts 0.00674 off.
 constexpr double kUnitTolerance = 0.005;
 
@@ -187,36 +191,39 @@ std::string RangeName(const std::string& objectName, float lowerBound, float upp
 class BufferStream {
 public:
     BufferStream(OutputFile& file, ConversionProgress& progress)
-        : file_(file), progress_(progress) {
-        piece_.reserve(kPieceSize);
-    }
+        : file_(file), progress_(progress), piece_(new unsigned char[kPieceSize]) {}
     void PutWord(std::uint32_t word) {
-        const unsigned char bytes[4] = {
-            static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
-            static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 24)};
-        PutBytes(bytes, 4);
+        if (kPieceSize - filled_ < 4) Flush();
+        unsigned char* out = piece_.get() + filled_;
+        out[0] = static_cast<unsigned char>(word);
+        out[1] = static_cast<unsigned char>(word >> 8);
+        out[2] = static_cast<unsigned char>(word >> 16);
+        out[3] = static_cast<unsigned char>(word >> 24);
+        filled_ += 4;
     }
     void PutFloat(float value) { PutWord(std::bit_cast<std::uint32_t>(value)); }
     void PutBytes(const unsigned char* bytes, std::size_t count) {
         while (count > 0) {
-            const std::size_t room = std::min(count, kPieceSize - piece_.size());
-            piece_.insert(piece_.end(), bytes, bytes + room);
-            bytes += room;
-            count -= room;
-            if (piece_.size() == kPieceSize) Flush();
+            if (filled_ == kPieceSize) Flush();
+            const std::size_t part = std::min(count, kPieceSize - filled_);
+            std::memcpy(piece_.get() + filled_, bytes, part);
+            filled_ += part;
+            bytes += part;
+            count -= part;
         }
     }
     void Flush() {
-        if (piece_.empty()) return;
+        if (filled_ == 0) return;
         progress_.ProcessMessagesWhileSaving();
-        file_.Write(std::string_view(reinterpret_cast<const char*>(piece_.data()), piece_.size()));
-        piece_.clear();
+        file_.Write(std::string_view(reinterpret_cast<const char*>(piece_.get()), filled_));
+        filled_ = 0;
     }
 
 private:
     OutputFile& file_;
     ConversionProgress& progress_;
-    std::vector<unsigned char> piece_;
+    std::unique_ptr<unsigned char[]> piece_;
+    std::size_t filled_ = 0;
 };
 
 }  // namespace
@@ -231,6 +238,8 @@ struct GltfWriter::State {
         std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(64);
         // The normals that stand in for those glTF cannot take, by vertex.
         std::vector<std::pair<std::uint32_t, std::array<float, 3>>> standInNormals;
+        // The vertices whose buffers hold a stand-in, in order.
+        std::vector<std::uint32_t> inexact;
         // Runs of the triangles' places in the model: first, count.
         std::vector<std::array<std::uint64_t, 2>> runs;
         bool hasSecondUv = false;
@@ -323,18 +332,25 @@ std::optional<std::uint32_t> GltfWriter::State::ImageOf(const std::string& texNa
 
 std::uint32_t GltfWriter::State::MaterialOf(const TModTriangle& t) {
     // The key: every value's bits, the side flag and the texture name.
-    key.clear();
-    const auto put = [this](std::uint32_t word) {
-        for (int shift = 0; shift < 32; shift += 8) key += static_cast<char>(word >> shift);
-    };
-    for (const TModColor* color : {&t.Diffuse, &t.Ambient, &t.Specular})
-        for (float value : {color->R, color->G, color->B, color->A})
-            put(std::bit_cast<std::uint32_t>(value));
-    for (float value : {t.Power, t.RangeValue, t.RangeMax})
-        put(std::bit_cast<std::uint32_t>(value));
-    put(t.State);
-    put(t.SecondTexture);
-    put(t.TwoSided ? 1 : 0);
+    const std::uint32_t words[] = {std::bit_cast<std::uint32_t>(t.Diffuse.R),
+                                   std::bit_cast<std::uint32_t>(t.Diffuse.G),
+                                   std::bit_cast<std::uint32_t>(t.Diffuse.B),
+                                   std::bit_cast<std::uint32_t>(t.Diffuse.A),
+                                   std::bit_cast<std::uint32_t>(t.Ambient.R),
+                                   std::bit_cast<std::uint32_t>(t.Ambient.G),
+                                   std::bit_cast<std::uint32_t>(t.Ambient.B),
+                                   std::bit_cast<std::uint32_t>(t.Ambient.A),
+                                   std::bit_cast<std::uint32_t>(t.Specular.R),
+                                   std::bit_cast<std::uint32_t>(t.Specular.G),
+                                   std::bit_cast<std::uint32_t>(t.Specular.B),
+                                   std::bit_cast<std::uint32_t>(t.Specular.A),
+                                   std::bit_cast<std::uint32_t>(t.Power),
+                                   std::bit_cast<std::uint32_t>(t.RangeValue),
+                                   std::bit_cast<std::uint32_t>(t.RangeMax),
+                                   t.State,
+                                   t.SecondTexture,
+                                   t.TwoSided ? 1u : 0u};
+    key.assign(reinterpret_cast<const char*>(words), sizeof words);
     key += t.TexName;
     // Neighbouring triangles mostly share their material.
     if (!materials.empty() && key == lastKey) return lastMaterial;
@@ -364,7 +380,11 @@ std::uint32_t GltfWriter::State::VertexOf(Primitive& primitive, const TModTriang
     primitive.vertices.push_back(bits);
     primitive.slots[slot] = index + 1;
     if (bits[kU2] != 0 || bits[kV2] != 0) primitive.hasSecondUv = true;
-    if (!IsUnitNormal(bits)) primitive.standInNormals.emplace_back(index, FaceNormal(t.Vertices));
+    const bool unitNormal = IsUnitNormal(bits);
+    if (!unitNormal) primitive.standInNormals.emplace_back(index, FaceNormal(t.Vertices));
+    if (!unitNormal || !IsFinite(bits[kX]) || !IsFinite(bits[kY]) || !IsFinite(bits[kZ]) ||
+        !IsFinite(bits[kU]) || !IsFinite(bits[kV]) || !IsFinite(bits[kU2]) || !IsFinite(bits[kV2]))
+        primitive.inexact.push_back(index);
     if (2 * primitive.vertices.size() >= primitive.slots.size()) {
         // Twice the slots, each vertex placed anew.
         std::vector<std::uint32_t> slots(2 * primitive.slots.size());
@@ -378,42 +398,6 @@ std::uint32_t GltfWriter::State::VertexOf(Primitive& primitive, const TModTriang
     }
     return index;
 }
-
-namespace {
-
-// What the buffers hold for a vertex: glTF's axes, stand-ins where glTF takes
-// no such number. Sets exact when that differs from the model's values.
-struct BufferVertex {
-    float position[3], normal[3], uv[2], uv2[2];
-    bool exact = true;
-};
-
-BufferVertex BufferVertexOf(const VertexBits& v, const std::array<float, 3>* standInNormal) {
-    BufferVertex out;
-    const auto number = [&out](std::uint32_t bits) {
-        if (IsFinite(bits)) return FloatOf(bits);
-        out.exact = false;
-        return 0.0f;
-    };
-    out.position[0] = number(v[kZ]);
-    out.position[1] = number(v[kY]);
-    out.position[2] = number(v[kX]);
-    if (standInNormal) {
-        std::copy(standInNormal->begin(), standInNormal->end(), out.normal);
-        out.exact = false;
-    } else {
-        out.normal[0] = FloatOf(v[kNZ]);
-        out.normal[1] = FloatOf(v[kNY]);
-        out.normal[2] = FloatOf(v[kNX]);
-    }
-    out.uv[0] = number(v[kU]);
-    out.uv[1] = number(v[kV]);
-    out.uv2[0] = number(v[kU2]);
-    out.uv2[1] = number(v[kV2]);
-    return out;
-}
-
-}  // namespace
 
 Json GltfWriter::State::MakeJson(std::uint64_t& bufferSize) {
     Json root;
@@ -450,22 +434,12 @@ Json GltfWriter::State::MakeJson(std::uint64_t& bufferSize) {
             // The bounds of the positions as the buffer holds them.
             float low[3] = {INFINITY, INFINITY, INFINITY},
                   high[3] = {-INFINITY, -INFINITY, -INFINITY};
-            Json exactVertices = Json::array();
-            auto standIn = p.standInNormals.begin();
-            for (std::uint32_t k = 0; k < count; ++k) {
-                const bool replaced = standIn != p.standInNormals.end() && standIn->first == k;
-                const BufferVertex v =
-                    BufferVertexOf(p.vertices[k], replaced ? &standIn->second : nullptr);
-                if (replaced) ++standIn;
+            for (const VertexBits& bits : p.vertices) {
+                const std::uint32_t position[3] = {bits[kZ], bits[kY], bits[kX]};
                 for (int c = 0; c < 3; ++c) {
-                    low[c] = std::min(low[c], v.position[c]);
-                    high[c] = std::max(high[c], v.position[c]);
-                }
-                if (!v.exact) {
-                    Json values = Json::array({k});
-                    for (std::uint32_t bits : p.vertices[k])
-                        values.push_back(NumberValue(FloatOf(bits)));
-                    exactVertices.push_back(std::move(values));
+                    const float value = IsFinite(position[c]) ? FloatOf(position[c]) : 0.0f;
+                    low[c] = std::min(low[c], value);
+                    high[c] = std::max(high[c], value);
                 }
             }
             Json attributes;
@@ -483,7 +457,10 @@ Json GltfWriter::State::MakeJson(std::uint64_t& bufferSize) {
             const std::size_t indices = addAccessor(p.indices.size(), kUnsignedIntComponent,
                                                     "SCALAR", kElementArrayBufferTarget);
             Json extras = {{"triangles", p.runs}};
-            if (!exactVertices.empty()) extras["exactVertices"] = std::move(exactVertices);
+            if (!p.inexact.empty())
+                extras["exactVertices"] = {
+                    {"bufferView", addView(kExactRecordSize * p.inexact.size(), std::nullopt)},
+                    {"count", p.inexact.size()}};
             primitives.push_back({{"attributes", std::move(attributes)},
                                   {"indices", indices},
                                   {"material", materialIndex},
@@ -567,29 +544,28 @@ void GltfWriter::State::WriteBuffer(BufferStream& out) const {
     for (const Mesh& mesh : meshes)
         for (const std::uint32_t materialIndex : mesh.materials) {
             const Primitive& p = materials[materialIndex].primitive;
-            std::vector<BufferVertex> vertices;
-            const auto each = [&](auto put) {
-                auto standIn = p.standInNormals.begin();
-                for (std::uint32_t k = 0; k < p.vertices.size(); ++k) {
-                    const bool replaced = standIn != p.standInNormals.end() && standIn->first == k;
-                    put(BufferVertexOf(p.vertices[k], replaced ? &standIn->second : nullptr));
-                    if (replaced) ++standIn;
+            // The model's bits in glTF's order; 0 for what glTF takes no such number for.
+            const auto put = [&out](std::uint32_t bits) { out.PutWord(IsFinite(bits) ? bits : 0); };
+            for (const VertexBits& v : p.vertices)
+                for (const std::size_t c : {kZ, kY, kX}) put(v[c]);
+            auto standIn = p.standInNormals.begin();
+            for (std::uint32_t k = 0; k < p.vertices.size(); ++k) {
+                if (standIn != p.standInNormals.end() && standIn->first == k) {
+                    for (const float value : (standIn++)->second) out.PutFloat(value);
+                } else {
+                    for (const std::size_t c : {kNZ, kNY, kNX}) out.PutWord(p.vertices[k][c]);
                 }
-            };
-            each([&](const BufferVertex& v) {
-                for (float f : v.position) out.PutFloat(f);
-            });
-            each([&](const BufferVertex& v) {
-                for (float f : v.normal) out.PutFloat(f);
-            });
-            each([&](const BufferVertex& v) {
-                for (float f : v.uv) out.PutFloat(f);
-            });
+            }
+            for (const VertexBits& v : p.vertices)
+                for (const std::size_t c : {kU, kV}) put(v[c]);
             if (p.hasSecondUv)
-                each([&](const BufferVertex& v) {
-                    for (float f : v.uv2) out.PutFloat(f);
-                });
+                for (const VertexBits& v : p.vertices)
+                    for (const std::size_t c : {kU2, kV2}) put(v[c]);
             for (const std::uint32_t index : p.indices) out.PutWord(index);
+            for (const std::uint32_t index : p.inexact) {
+                out.PutWord(index);
+                for (const std::uint32_t bits : p.vertices[index]) out.PutWord(bits);
+            }
         }
     for (const Image& image : images)
         if (image.bytes) {

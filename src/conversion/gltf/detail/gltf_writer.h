@@ -29,12 +29,14 @@
 // distinct set of values, texture name and text-model side flag, named by
 // MaterialName (material_name.h); its extras hold every value, non-numbers
 // as "NAN", "INF", "-INF". A primitive's extras list the triangles' places in
-// the model ("triangles": [first, count] runs) and any vertex whose buffers
-// hold a stand-in ("exactVertices": index, then X Y Z U V NX NY NZ U2 V2 in
-// the model's own axes): 0 for a position or texture coordinate that is not
-// a number or infinite, the triangle's unit normal for a normal that is not
-// a finite unit vector, as glTF requires. Memory grows with the distinct
-// vertices (40 bytes each) and by 12 bytes a triangle.
+// the model ("triangles": [first, count] runs) and the vertices whose
+// buffers hold a stand-in ("exactVertices": {"bufferView", "count"}, a view
+// of 44-byte records: the vertex's index, then the bits of its X Y Z U V NX
+// NY NZ U2 V2 as the model holds them, all little-endian): 0 for a position
+// or texture coordinate that is not a number or infinite, the triangle's unit
+// normal for a normal that is not a finite unit vector, as glTF requires.
+// Memory grows with the distinct vertices (40 bytes each and 8 to 16 of their
+// table) and by 12 bytes a triangle.
 class GltfWriter {
 public:
     // binary: a ".glb"; else a ".gltf". The texture names are textureNaming's;
