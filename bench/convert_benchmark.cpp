@@ -14,7 +14,11 @@
 // back into a binary model against the forward lossless conversion, and
 // measures each one's peak memory in a process of its own.
 //
-// Usage: convert_benchmark [triangles] [folder] [repetitions] [lossless|back]
+// With "glb" after them, times the .glb output against the lossless one on the
+// same two models, all triangles in both, and measures each one's peak memory
+// in a process of its own.
+//
+// Usage: convert_benchmark [triangles] [folder] [repetitions] [lossless|back|glb]
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -152,6 +156,38 @@ void TimeBack(const fs::path& folder, const fs::path& model, int repetitions) {
                 Median(backTimes.wall) / Median(losslessTimes.wall), backPeak / losslessPeak);
 }
 
+// The .glb output against the lossless one, taking turns.
+void TimeGlb(const fs::path& folder, const fs::path& model, const char* kind, int repetitions) {
+    const fs::path obj = folder / "lossless.obj", mtl = folder / "lossless.mtl";
+    const fs::path glb = folder / "out.glb";
+    SilentProgress progress;
+    const auto lossless = [&] {
+        ExtensionTextureNaming naming;
+        ConvertModel(model, obj, mtl, -INFINITY, INFINITY, progress, naming, {.lossless = true});
+    };
+    const auto toGlb = [&] {
+        ExtensionTextureNaming naming("");
+        ConvertModelToGltf(model, glb, GltfForm::Binary, -INFINITY, INFINITY, progress, naming);
+    };
+    const double losslessPeak = ChildPeakMegabytes(lossless);
+    const double glbPeak = ChildPeakMegabytes(toGlb);
+    Series losslessTimes, glbTimes;
+    for (int i = 0; i < repetitions; ++i) {
+        losslessTimes.TimeFromCleanCache(lossless);
+        glbTimes.TimeFromCleanCache(toGlb);
+    }
+    std::printf("model                %s\n", kind);
+    std::printf("output               lossless %.1f MB, .glb %.1f MB\n",
+                static_cast<double>(fs::file_size(obj) + fs::file_size(mtl)) / (1 << 20),
+                static_cast<double>(fs::file_size(glb)) / (1 << 20));
+    std::printf("lossless output      %.3f s (median of %d), peak %.1f MB\n",
+                Median(losslessTimes.wall), repetitions, losslessPeak);
+    std::printf(".glb output          %.3f s (median of %d), peak %.1f MB\n", Median(glbTimes.wall),
+                repetitions, glbPeak);
+    std::printf("ratio                %.2f (target at most 1)\n\n",
+                Median(glbTimes.wall) / Median(losslessTimes.wall));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,6 +201,14 @@ int main(int argc, char** argv) {
     if (argc > 4 && std::string(argv[4]) == "back") {
         WriteMeshModel(model.string(), triangles, 1);
         TimeBack(folder, model, repetitions);
+        fs::remove_all(folder);
+        return 0;
+    }
+    if (argc > 4 && std::string(argv[4]) == "glb") {
+        WriteMeshModel(model.string(), triangles, 1);
+        TimeGlb(folder, model, "a mesh like the game's", repetitions);
+        WriteSyntheticModel(model.string(), triangles, 1);
+        TimeGlb(folder, model, "values at random, nothing shared (worst case)", repetitions);
         fs::remove_all(folder);
         return 0;
     }

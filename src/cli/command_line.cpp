@@ -21,8 +21,8 @@ constexpr std::string_view kProgramName = "velmora-cli";
 
 constexpr std::string_view kDescription =
     "Converts Colobot model files (binary .mod files and text models) into Wavefront\n"
-    "OBJ files, each with its MTL material library beside it, and OBJ files back\n"
-    "into Colobot models.";
+    "OBJ files, each with its MTL material library beside it, or into glTF 2.0 files\n"
+    "(.glb, .gltf), and OBJ files back into Colobot models.";
 
 constexpr std::string_view kFooter =
     "A folder as MODEL stands for the models directly in it: its .mod files, its\n"
@@ -38,6 +38,13 @@ constexpr std::string_view kFooter =
     "Each output is the model's file name with its extension changed to \".obj\", in\n"
     "--out-dir; the MTL file takes the OBJ path with \".mtl\". Only an existing OBJ\n"
     "file needs --force; the MTL file beside it is replaced.\n"
+    "\n"
+    "An --output ending in \".glb\" or \".gltf\", or --format glb or gltf with\n"
+    "--out-dir, writes glTF 2.0 instead: a .glb holds everything in one file, a .gltf\n"
+    "has its buffer in NAME.bin beside it (replaced as the MTL file is). Its textures\n"
+    "keep the model's own names unless --texture-ext says otherwise; with --textures,\n"
+    "a .glb holds the PNG and JPEG images found, a .gltf gets them copied as an OBJ\n"
+    "file does. Without -r, a glTF file holds every triangle, one mesh per range.\n"
     "\n"
     "Textures are named \"./textures/NAME.tga\" in the MTL file. With --textures, an\n"
     "image found is named by its own file name, a material without texture gets no\n"
@@ -116,6 +123,14 @@ void MakeFolder(const std::string& folder) {
 
 }  // namespace
 
+OutputKind OutputKindOf(const std::string& path, OutputKind fallback) {
+    const std::string name = ExtractFileName(path);
+    if (MatchesNamePattern(name, "*.glb")) return OutputKind::Glb;
+    if (MatchesNamePattern(name, "*.gltf")) return OutputKind::Gltf;
+    if (MatchesNamePattern(name, "*.obj")) return OutputKind::Obj;
+    return fallback;
+}
+
 CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out,
                             std::ostream& err) {
     CliOptions options;
@@ -132,8 +147,9 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
                          std::string(kProgramName) + " " + std::string(kVelmoraVersion),
                          "Print the version and exit");
     CLI::Option* output =
-        app.add_option("-o,--output", options.output,
-                       "Output of a single model; its MTL file goes beside it")
+        app.add_option(
+               "-o,--output", options.output,
+               "Output of a single model: .obj (its MTL file\ngoes beside it), .glb or .gltf")
             ->type_name("FILE")
             ->check(CLI::Validator(
                 [](const std::string& path) { return path.empty() ? "empty file name" : ""; }, ""));
@@ -144,13 +160,14 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
         ->excludes(output);
     app.add_option("-r,--range", range,
                    "Convert only triangles whose range value lies\nin [LO, HI] (default: 0 100; "
-                   "with --lossless:\nall)")
+                   "with --lossless\nor glTF: all)")
         ->type_name("LO HI")
         ->expected(2);
     std::string textureExtension = options.textureExtension;
-    app.add_option(
-           "--texture-ext", textureExtension,
-           "Extension of the texture names in the MTL files\n(default: tga); keep: the model's own")
+    app.add_option("--texture-ext", textureExtension,
+                   "Extension of the texture names in the MTL files\n(default: tga) and glTF files "
+                   "(default: keep);\n"
+                   "keep: the model's own")
         ->type_name("EXT")
         ->check(CLI::Validator(
             [](const std::string& extension) { return extension.empty() ? "empty extension" : ""; },
@@ -161,6 +178,17 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
                    "the OBJ file")
         ->type_name("DIR")
         ->check(ExistingFolder());
+    std::string outputKind = "obj";
+    app.add_option("--format", outputKind,
+                   "Kind of the outputs of --out-dir: obj (default),\nglb or gltf (glTF 2.0)")
+        ->type_name("obj|glb|gltf")
+        ->check(CLI::Validator(
+            [](const std::string& kind) {
+                return kind == "obj" || kind == "glb" || kind == "gltf"
+                           ? ""
+                           : "obj, glb or gltf expected";
+            },
+            ""));
     std::string modelFormat = "txt";
     app.add_option("--model-format", modelFormat,
                    "Kind of the models made from OBJ files: txt\n(text model, default) or mod")
@@ -186,12 +214,21 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::ostream& out
         options.textureExtension = textureExtension == "keep" ? "" : textureExtension;
         if (app.count("--texture-ext") > 0)
             options.modelTextureExtension = options.textureExtension;
+        if (app.count("--texture-ext") > 0) options.gltfTextureExtension = options.textureExtension;
         options.modelFormat = modelFormat == "mod" ? ModelFormat::Binary : ModelFormat::Text;
+        options.outputKind = outputKind == "glb"    ? OutputKind::Glb
+                             : outputKind == "gltf" ? OutputKind::Gltf
+                                                    : OutputKind::Obj;
+        const bool gltfOutput =
+            options.output.empty()
+                ? options.outputKind != OutputKind::Obj
+                : OutputKindOf(options.output, OutputKind::Obj) != OutputKind::Obj;
         if (!range.empty()) {
             options.lowerBound = RangeBound(range[0], "LO");
             options.upperBound = RangeBound(range[1], "HI");
-        } else if (options.lossless) {
-            // Output for editing keeps every triangle unless told otherwise.
+        } else if (options.lossless || gltfOutput) {
+            // Output for editing, and glTF's meshes by range, keep every
+            // triangle unless told otherwise.
             options.lowerBound = -std::numeric_limits<float>::infinity();
             options.upperBound = std::numeric_limits<float>::infinity();
         }

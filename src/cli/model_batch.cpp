@@ -119,7 +119,14 @@ std::string SummaryLine(const BatchCounts& counts) {
 }  // namespace
 
 std::string OutputObjPath(const std::string& model, const std::string& outDir) {
-    return PathInFolder(outDir, ChangeFileExt(ExtractFileName(model), ".obj"));
+    return OutputPath(model, outDir, OutputKind::Obj);
+}
+
+std::string OutputPath(const std::string& model, const std::string& outDir, OutputKind kind) {
+    const char* extension = kind == OutputKind::Glb    ? ".glb"
+                            : kind == OutputKind::Gltf ? ".gltf"
+                                                       : ".obj";
+    return PathInFolder(outDir, ChangeFileExt(ExtractFileName(model), extension));
 }
 
 bool IsObjFile(const std::string& model) {
@@ -201,18 +208,28 @@ int ConvertModels(const CliOptions& options, ProgressDisplay& progress, std::ost
                 countOutcome(model, converted, kNoFaces);
                 continue;
             }
+            const OutputKind kind = options.output.empty()
+                                        ? options.outputKind
+                                        : OutputKindOf(options.output, OutputKind::Obj);
             const std::string objPath =
-                options.output.empty() ? OutputObjPath(model, options.outDir) : options.output;
+                options.output.empty() ? OutputPath(model, options.outDir, kind) : options.output;
             claimOutput(objPath, model);
-            ExtensionTextureNaming extensionNaming(options.textureExtension);
+            const std::string& textureExtension =
+                kind == OutputKind::Obj ? options.textureExtension : options.gltfTextureExtension;
+            ExtensionTextureNaming extensionNaming(textureExtension);
             std::optional<LibraryTextureNaming> libraryNaming;
-            if (textures) libraryNaming.emplace(*textures, options.textureExtension);
+            if (textures) libraryNaming.emplace(*textures, textureExtension);
             TextureNaming& naming =
                 libraryNaming ? static_cast<TextureNaming&>(*libraryNaming) : extensionNaming;
             const std::uint32_t converted =
-                ConvertModel(model, objPath, ChangeFileExt(objPath, ".mtl"), options.lowerBound,
-                             options.upperBound, progress, naming,
-                             {.lossless = options.lossless, .failuresInWords = true});
+                kind == OutputKind::Obj
+                    ? ConvertModel(model, objPath, ChangeFileExt(objPath, ".mtl"),
+                                   options.lowerBound, options.upperBound, progress, naming,
+                                   {.lossless = options.lossless, .failuresInWords = true})
+                    : ConvertModelToGltf(
+                          model, objPath,
+                          kind == OutputKind::Glb ? GltfForm::Binary : GltfForm::Text,
+                          options.lowerBound, options.upperBound, progress, naming);
             if (converted > 0 && libraryNaming && !options.quiet) {
                 for (const std::string& name : libraryNaming->Missing())
                     report(model, TextureNotFound(name, options.texturesDir));

@@ -10,6 +10,9 @@
 // changed to ".obj" (host path rules); outDir empty is the current folder.
 std::string OutputObjPath(const std::string& model, const std::string& outDir);
 
+// The same with the extension of kind: ".obj", ".glb" or ".gltf".
+std::string OutputPath(const std::string& model, const std::string& outDir, OutputKind kind);
+
 // True for a MODEL argument that names an OBJ file to convert back: its name
 // ends in ".obj", in any letter case.
 bool IsObjFile(const std::string& model);

@@ -153,6 +153,26 @@ bool TextureLibrary::HasAlpha(const fs::path& image) const {
     return ImageHasAlpha(head, Utf8Path(image.extension()));
 }
 
+std::vector<unsigned char> TextureLibrary::Read(const fs::path& image) const {
+    const std::unique_ptr<InputFile> source = Open(image);
+    std::vector<unsigned char> bytes;
+    for (;;) {
+        const std::size_t filled = bytes.size();
+        bytes.resize(filled + kCopyPieceSize);
+        std::size_t count = 0;
+        try {
+            count = source->ReadSome(bytes.data() + filled, kCopyPieceSize);
+        } catch (const EInOutError& failure) {
+            throw CopyFailure(image, FailureText(failure));
+        }
+        bytes.resize(filled + count);
+        if (count == 0) break;
+        if (bytes.size() > kMaxImageSize)
+            throw CopyFailure(image, "It is larger than " + std::string(kMaxImageSizeText));
+    }
+    return bytes;
+}
+
 void TextureLibrary::Copy(const fs::path& image, const std::string& folder,
                           const std::string& name) const {
     const std::unique_ptr<InputFile> source = Open(image);
@@ -185,6 +205,7 @@ std::optional<std::string> LibraryTextureNaming::TextureFileName(const std::stri
     std::optional<std::string> name;
     if (const std::optional<fs::path> image = library_.Find(texName)) {
         found_.push_back(*image);
+        imageOf_.emplace(texName, *image);
         if (library_.HasAlpha(*image)) withAlpha_.insert(texName);
         name = Utf8Path(image->filename());
     } else {
@@ -204,4 +225,11 @@ void LibraryTextureNaming::BeforeSave(const std::string& objPath) {
 
 bool LibraryTextureNaming::ImageHasAlpha(const std::string& texName) {
     return withAlpha_.count(texName) != 0;
+}
+
+std::optional<std::vector<unsigned char>> LibraryTextureNaming::ImageBytes(
+    const std::string& texName) {
+    const auto found = imageOf_.find(texName);
+    if (found == imageOf_.end()) return std::nullopt;
+    return library_.Read(found->second);
 }

@@ -43,6 +43,11 @@ public:
     // The image Find would give for texName but for its size, else nullopt.
     std::optional<std::filesystem::path> FindOversized(std::string_view texName) const;
 
+    // The bytes of image, one that Find gave. Throws std::runtime_error naming
+    // it when it cannot be read, is larger than kMaxImageSize or is no longer
+    // a file inside the library.
+    std::vector<unsigned char> Read(const std::filesystem::path& image) const;
+
     // Copies image into the textures folder beside objPath (created when
     // missing), unless a file of its name is there already (without force)
     // or this run put it there. The copy is a new file (0666 less the umask),
@@ -79,6 +84,8 @@ public:
     std::optional<std::string> TextureFileName(const std::string& texName) override;
     // True for a texture found whose image has alpha (image_alpha.h).
     bool ImageHasAlpha(const std::string& texName) override;
+    // The found image's bytes (TextureLibrary::Read).
+    std::optional<std::vector<unsigned char>> ImageBytes(const std::string& texName) override;
 
     // Copies the model's images beside objPath (TextureLibrary::CopyBeside).
     void BeforeSave(const std::string& objPath) override;
@@ -96,6 +103,7 @@ private:
     std::map<std::string, std::optional<std::string>, std::less<>> named_;
     std::set<std::string, std::less<>> withAlpha_;  // the names whose images have alpha
     std::vector<std::filesystem::path> found_;
+    std::map<std::string, std::filesystem::path, std::less<>> imageOf_;  // by the names found
     std::vector<std::string> missing_;
     std::vector<std::pair<std::string, std::filesystem::path>> oversized_;
 };

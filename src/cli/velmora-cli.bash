@@ -19,12 +19,15 @@ _velmora_cli() {
         --model-format)
             mapfile -t COMPREPLY < <(compgen -W "txt mod" -- "$cur")
             return ;;
+        --format)
+            mapfile -t COMPREPLY < <(compgen -W "obj glb gltf" -- "$cur")
+            return ;;
         -r | --range | -h | --help | --version)
             return ;;
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "-o --output -d --out-dir -r --range --texture-ext
-            --textures --model-format -f --force --lossless -q --quiet -h --help --version" \
+            --textures --format --model-format -f --force --lossless -q --quiet -h --help --version" \
             -- "$cur")
         return
     fi

@@ -16,6 +16,7 @@
 #include "errors.h"
 #include "file_names.h"
 #include "file_system.h"
+#include "gltf/detail/gltf_writer.h"
 #include "texture_naming.h"
 
 namespace {
@@ -195,6 +196,20 @@ private:
     LosslessWriter writer_;
 };
 
+// A glTF file, written whole in Save.
+class GltfOutput : public ConversionOutput {
+public:
+    GltfOutput(const std::string& modelPath, const std::string& gltfPath, GltfForm form,
+               const InputFile& model, ConversionProgress& progress, TextureNaming& textureNaming)
+        : writer_(modelPath, gltfPath, form == GltfForm::Binary, model, progress, textureNaming) {}
+
+    void AddTriangle(const TModTriangle& triangle) override { writer_.AddTriangle(triangle); }
+    void Save() override { writer_.Save(); }
+
+private:
+    GltfWriter writer_;
+};
+
 // A model of either kind.
 class ModelOutput : public ConversionOutput {
 public:
@@ -245,6 +260,21 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
         output = std::make_unique<DefaultOutput>(objPath, mtlPath, model, progress, textureNaming,
                                                  options.failuresInWords);
     return ConvertTriangles(*source, inRange, *output, progress);
+}
+
+std::uint32_t ConvertModelToGltf(const std::string& modelPath, const std::string& gltfPath,
+                                 GltfForm form, float lowerBound, float upperBound,
+                                 ConversionProgress& progress, TextureNaming& textureNaming) {
+    InputFile model(modelPath);
+    const auto source = OpenModelSource(model, [&progress](std::uint32_t triangleCount) {
+        ThrowIfTooManyTriangles(triangleCount);
+        progress.SetMaximum(ProgressMaximum(triangleCount));
+    });
+    GltfOutput output(modelPath, gltfPath, form, model, progress, textureNaming);
+    const auto inRange = [lowerBound, upperBound](const TModTriangle& triangle) {
+        return InRange(triangle.RangeValue, lowerBound, upperBound);
+    };
+    return ConvertTriangles(*source, inRange, output, progress);
 }
 
 std::uint32_t ConvertObjToModel(const std::string& objPath, const std::string& modelPath,

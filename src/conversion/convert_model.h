@@ -39,6 +39,20 @@ std::uint32_t ConvertModel(const std::string& modelPath, const std::string& objP
                            ConversionProgress& progress, TextureNaming& textureNaming,
                            const ConversionOptions& options = {});
 
+// The two forms of a glTF 2.0 file: ".glb", one file holding its buffer and
+// images, or ".gltf" text with its buffer in "NAME.bin" beside it.
+enum class GltfForm { Binary, Text };
+
+// Converts the triangles of the model whose range value lies in [lowerBound,
+// upperBound] into a glTF 2.0 file (gltf/detail/gltf_writer.h); returns how
+// many were converted. Nothing is written when that is 0. Textures are named
+// by textureNaming; a ".glb" holds the images it gives the bytes of. Throws
+// what ConvertModel throws with failuresInWords, but for its MTL file, and
+// std::runtime_error for a ".glb" past 4 GiB.
+std::uint32_t ConvertModelToGltf(const std::string& modelPath, const std::string& gltfPath,
+                                 GltfForm form, float lowerBound, float upperBound,
+                                 ConversionProgress& progress, TextureNaming& textureNaming);
+
 // The two kinds of the game's model files.
 enum class ModelFormat { Text, Binary };
 

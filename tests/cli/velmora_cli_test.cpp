@@ -29,6 +29,8 @@ namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
+using testing::StartsWith;
 
 namespace {
 
@@ -267,6 +269,7 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
         {{"-r", "0", "5 6", "a.mod"}, "--range: HI \"5 6\" is not a number"},
         {{"-r", "1e39", "1", "a.mod"}, "--range: Floating point overflow"},
         {{"-r", "0", "-3.5e38", "a.mod"}, "--range: Floating point overflow"},
+        {{"--format", "fbx", "a.mod"}, "--format: obj, glb or gltf expected"},
     };
     WriteModel("a.mod", ModelImage({Triangle(0)}));
     for (const auto& c : cases) {
@@ -887,4 +890,50 @@ TEST_F(CliTest, ObjFilesConvertBackIntoModelsOfTheKindAsked) {
               "velmora-cli: uv.obj: no \"vt\": every texture coordinate is 0 0\n");
     EXPECT_EQ(Text("uv.mod").size(), kHeaderSize + kTriangleSize);
     EXPECT_THAT(Run({"-q", "-f", "-o", "uv.mod", "uv.obj"}).err, IsEmpty());
+}
+
+TEST_F(CliTest, GltfOutputsFollowTheOutputsExtensionOrTheFormat) {
+    WriteModel("models/ant.mod", ModelImage({Triangle(0), Triangle(150)}));
+    fs::create_directories(folder / "out");
+    EXPECT_EQ(Run({"-o", "out/scene.GLB", "models/ant.mod"}).exitStatus, 0);
+    // Every range, each its mesh; the model's own texture name.
+    const std::string glb = Text("out/scene.GLB");
+    EXPECT_THAT(glb, StartsWith("glTF"));
+    for (const char* part : {"\"name\":\"ant_rng0,1e+06\"", "\"name\":\"ant_rng150,1e+06\"",
+                             "\"uri\":\"textures/tex.bmp\""})
+        EXPECT_THAT(glb, HasSubstr(part));
+
+    const CliRun run = Run({"--format", "gltf", "-d", "out", "-r", "0", "100", "models/ant.mod"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_THAT(run.err, IsEmpty());
+    EXPECT_THAT(Text("out/ant.gltf"), Not(HasSubstr("rng150")));
+    EXPECT_THAT(Files(),
+                ElementsAre("models/ant.mod", "out/ant.bin", "out/ant.gltf", "out/scene.GLB"));
+}
+
+TEST_F(CliTest, GlbHoldsTheImagesFoundAndGltfGetsThemCopied) {
+    fs::create_directories(folder / "tex");
+    const std::string image = "\x89PNG\r\n\x1a\n-not-decoded";
+    WriteFileText(folder / "tex" / "tex.png", image);
+    WriteModel("ant.mod", ModelImage({Triangle(0)}));
+    fs::create_directories(folder / "a");
+    fs::create_directories(folder / "b");
+    EXPECT_EQ(Run({"--textures", "tex", "-o", "a/ant.glb", "ant.mod"}).exitStatus, 0);
+    const std::string glb = Text("a/ant.glb");
+    EXPECT_THAT(glb, HasSubstr("\"name\":\"tex.png\",\"bufferView\":"));
+    EXPECT_THAT(glb, HasSubstr("\"mimeType\":\"image/png\""));
+    EXPECT_THAT(glb, HasSubstr(image));
+    EXPECT_EQ(Run({"--textures", "tex", "-o", "b/ant.gltf", "ant.mod"}).exitStatus, 0);
+    EXPECT_THAT(Text("b/ant.gltf"), HasSubstr("\"uri\":\"textures/tex.png\""));
+    // An image glTF cannot hold goes beside the .glb, named by URI.
+    WriteFileText(folder / "tex" / "wheel.bmp", "BM-not-decoded");
+    std::vector<TriangleSpec> wheel(1, Triangle(0));
+    wheel[0].texName = "wheel.bmp";
+    WriteModel("wheel.mod", ModelImage(wheel));
+    fs::create_directories(folder / "c");
+    EXPECT_EQ(Run({"--textures", "tex", "-o", "c/wheel.glb", "wheel.mod"}).exitStatus, 0);
+    EXPECT_THAT(Text("c/wheel.glb"), HasSubstr("\"uri\":\"textures/wheel.bmp\""));
+    EXPECT_THAT(Files(), ElementsAre("a/ant.glb", "ant.mod", "b/ant.bin", "b/ant.gltf",
+                                     "b/textures/tex.png", "c/textures/wheel.bmp", "c/wheel.glb",
+                                     "tex/tex.png", "tex/wheel.bmp", "wheel.mod"));
 }

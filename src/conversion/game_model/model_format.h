@@ -50,6 +50,8 @@ struct TModTriangle {
     // 0: none; 1: the game picks one (a text model's "var_tex2 Y"); N >= 2:
     // the texture "dirtyNN.png".
     std::uint32_t SecondTexture = 0;
+    // A version-3 text model's "dbl_side Y"; no binary record holds it.
+    bool TwoSided = false;
 };
 
 // The values the game's own files hold most, for what a model's source does

@@ -361,6 +361,7 @@ bool TextModelReader::ReadTriangle(TModTriangle& triangle) {
     triangle.RangeMax = kUsualRangeMax;
     triangle.Power = 0;
     triangle.State = 0;
+    triangle.TwoSided = false;
     if (version_ < 3) {
         Line line = NextLine("state");
         // Version 1 has the range's "min" and "max" lines here, or neither.
@@ -386,7 +387,7 @@ bool TextModelReader::ReadTriangle(TModTriangle& triangle) {
         }
         Line line = NextLine("dbl_side");
         line.Keyword("dbl_side");
-        line.YesOrNo("dbl_side");
+        triangle.TwoSided = line.YesOrNo("dbl_side");
         line.End();
     }
     --trianglesLeftInMesh_;

@@ -1,4 +1,4 @@
-#include "detail/material_name.h"
+#include "material_name.h"
 
 #include <algorithm>
 #include <bit>

@@ -20,7 +20,6 @@
 #include "decimal_text.h"
 #include "detail/line_reader.h"
 #include "detail/map_options.h"
-#include "detail/material_name.h"
 #include "detail/obj_face.h"
 #include "detail/polygon_cut.h"
 #include "detail/second_uv_faces.h"
@@ -28,6 +27,7 @@
 #include "failure_text.h"
 #include "file_names.h"
 #include "file_system.h"
+#include "material_name.h"
 #include "number_reading.h"
 #include "texture_naming.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // How a material's texture line "map_Kd ./textures/NAME" names the model's
 // texture. A run asks for each name it meets, and may ask again for one.
@@ -17,6 +18,12 @@ public:
     // channel that is not fully opaque: its material then gets a "map_d" line
     // naming the same image, which cuts the shape. False unless overridden.
     virtual bool ImageHasAlpha(const std::string& /*texName*/) { return false; }
+    // The bytes of the image that TextureFileName named for texName, for an
+    // output that holds its images; nullopt (unless overridden) where there is
+    // none to hold.
+    virtual std::optional<std::vector<unsigned char>> ImageBytes(const std::string& /*texName*/) {
+        return std::nullopt;
+    }
     // Called once the model's text is complete, before its OBJ and MTL take
     // their places: what it throws fails the model with nothing replaced.
     virtual void BeforeSave(const std::string& /*objPath*/) {}
