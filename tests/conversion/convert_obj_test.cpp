@@ -304,7 +304,8 @@ TEST_F(ConvertObjTest, SecondCoordinatesFollowTheirFacesThroughEdits) {
         std::vector<Face> model;
         std::vector<int> secondUv;
         std::set<int> withoutSecondUv;  // faces that get 0 0
-        std::string keyword = "o";
+        std::string modelHead = "o model\n";
+        std::string secondUvHead = "o model.uv2\n";
     };
     const auto corner = [](int id, int j, double dx) {
         return std::array<double, 2>{3.0 * id + (j == 1) + dx, j == 2 ? 1.0 + id : 0.0};
@@ -313,7 +314,20 @@ TEST_F(ConvertObjTest, SecondCoordinatesFollowTheirFacesThroughEdits) {
         " faces fit no face of the \".uv2\" object: their second texture coordinates are 0 0";
     const std::vector<Case> cases = {
         {"unchanged", {{0}, {1}, {2}, {3}}, {0, 1, 2, 3}, {}},
-        {"groups", {{0}, {1}, {2}, {3}}, {0, 1, 2, 3}, {}, "g"},
+        {"groups", {{0}, {1}, {2}, {3}}, {0, 1, 2, 3}, {}, "g model\n", "g model.uv2\n"},
+        // Blender's "Material Groups" and "Object Groups" name them so.
+        {"groups of materials in the objects",
+         {{0}, {1}, {2}, {3}},
+         {0, 1, 2, 3},
+         {},
+         "o model\ng model_m0\n",
+         "o model.uv2\ng model.uv2_m0\n"},
+        {"groups of objects and of materials",
+         {{0}, {1}, {2}, {3}},
+         {0, 1, 2, 3},
+         {},
+         "g model_model\ng model_m0\n",
+         "g model.uv2_model.uv2\ng model.uv2_m0\n"},
         {"faces deleted in the model only", {{0}, {2}, {3}, {5}}, {0, 1, 2, 3, 4, 5}, {}},
         {"faces deleted in both", {{0}, {2}, {5}}, {0, 2, 5}, {}},
         {"a part moved in the model only",
@@ -326,7 +340,7 @@ TEST_F(ConvertObjTest, SecondCoordinatesFollowTheirFacesThroughEdits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string obj = c.keyword + " model\nusemtl m0\n";
+        std::string obj = c.modelHead + "usemtl m0\n";
         for (const Face& face : c.model) {
             for (int j = 0; j < 3; ++j) {
                 const auto p = corner(face.id, j, face.dx);
@@ -337,7 +351,7 @@ TEST_F(ConvertObjTest, SecondCoordinatesFollowTheirFacesThroughEdits) {
                    std::to_string((r + 1) % 3 - 3) + "/" + std::to_string((r + 1) % 3 - 3) + " " +
                    std::to_string((r + 2) % 3 - 3) + "/" + std::to_string((r + 2) % 3 - 3) + "\n";
         }
-        obj += c.keyword + " model.uv2\n";
+        obj += c.secondUvHead;
         for (const int id : c.secondUv) {
             for (int j = 0; j < 3; ++j) {
                 const auto p = corner(id, j, 0);

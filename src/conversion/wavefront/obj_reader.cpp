@@ -87,6 +87,29 @@ bool IsSecondUvObject(std::string_view name) {
     return name.ends_with(kSecondUvSuffix);
 }
 
+// Whether the faces that follow belong to the "NAME.uv2" object. Groups lie
+// inside objects, so an object "o NAME.uv2" keeps its faces whatever groups
+// follow; a group "g NAME.uv2" counts as the object too, and so does
+// "g NAME.uv2_MATERIAL", as Blender names the groups of one object's faces by
+// material.
+class SecondUvScope {
+public:
+    void Object(std::string_view name) {
+        object_ = IsSecondUvObject(name);
+        group_ = false;
+    }
+    void Group(std::string_view name) {
+        group_ = IsSecondUvObject(name);
+        for (std::size_t at = name.find('_'); !group_ && at != std::string_view::npos;
+             at = name.find('_', at + 1))
+            group_ = IsSecondUvObject(name.substr(0, at));
+    }
+    bool Inside() const { return object_ || group_; }
+
+private:
+    bool object_ = false, group_ = false;
+};
+
 // The logical lines of a file: "\\" before a line's end joins the next one;
 // LF or CR LF end lines.
 class ObjLines {
@@ -294,7 +317,8 @@ struct ObjReader::State {
     struct SecondPass {
         std::unique_ptr<ObjLines> lines;
         std::uint64_t v = 0, vt = 0, vn = 0;
-        bool inSecondUv = false, ended = false;
+        SecondUvScope secondUvScope;
+        bool ended = false;
         const Material* material = nullptr;
         std::vector<Corner> corners;
     } pass;
@@ -405,7 +429,7 @@ struct ObjReader::State {
     // "NAME.uv2" faces, the triangle count and the ranges.
     void FirstPass() {
         ObjLines lines(obj, "");
-        bool inSecondUvObject = false;
+        SecondUvScope secondUvScope;
         const Material* faceMaterial = nullptr;
         std::vector<Corner> faceCorners;
         std::string_view line;
@@ -423,11 +447,13 @@ struct ObjReader::State {
                 normals.push_back(Numbers(lines, rest, "vn"));
             } else if (keyword == "mtllib") {
                 ReadLibraries(rest);
-            } else if (keyword == "o" || keyword == "g") {
-                inSecondUvObject = IsSecondUvObject(rest);
+            } else if (keyword == "o") {
+                secondUvScope.Object(rest);
+            } else if (keyword == "g") {
+                secondUvScope.Group(rest);
             } else if (keyword == "usemtl") {
                 faceMaterial = &UseMaterial(lines, rest);
-            } else if (keyword == "f" && inSecondUvObject) {
+            } else if (keyword == "f" && secondUvScope.Inside()) {
                 // Its indices count only earlier lines: its positions are known now.
                 ReadCorners(lines, rest, positions.size(), textureCoordinates.size(),
                             normals.size(), faceCorners);
@@ -516,11 +542,13 @@ struct ObjReader::State {
                 if (++pass.vt > textureCoordinates.size()) throw EFileChangedError();
             } else if (keyword == "vn") {
                 if (++pass.vn > normals.size()) throw EFileChangedError();
-            } else if (keyword == "o" || keyword == "g") {
-                pass.inSecondUv = IsSecondUvObject(rest);
+            } else if (keyword == "o") {
+                pass.secondUvScope.Object(rest);
+            } else if (keyword == "g") {
+                pass.secondUvScope.Group(rest);
             } else if (keyword == "usemtl") {
                 pass.material = &UseMaterial(*pass.lines, rest);
-            } else if (keyword == "f" && !pass.inSecondUv) {
+            } else if (keyword == "f" && !pass.secondUvScope.Inside()) {
                 ReadCorners(*pass.lines, rest, pass.v, pass.vt, pass.vn, pass.corners);
                 return true;
             }
