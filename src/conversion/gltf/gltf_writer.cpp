@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "conversion/files/file_names.h"
+#include "conversion/game_model/triangle_normal.h"
 #include "conversion/numbers/shortest_text.h"
 #include "conversion/wavefront/material_name.h"
 
@@ -92,15 +93,9 @@ bool IsUnitNormal(const VertexBits& v) {
 // way the game's numbers turn (the right-hand rule on the game's numbers);
 // 0 1 0 where they span no area or are no numbers.
 std::array<float, 3> FaceNormal(const TModVertex (&v)[3]) {
-    const double e1[3] = {double(v[1].X) - v[0].X, double(v[1].Y) - v[0].Y,
-                          double(v[1].Z) - v[0].Z};
-    const double e2[3] = {double(v[2].X) - v[0].X, double(v[2].Y) - v[0].Y,
-                          double(v[2].Z) - v[0].Z};
-    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                         e1[0] * e2[1] - e1[1] * e2[0]};
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (!(length > 0) || !std::isfinite(length)) return {0, 1, 0};
-    return {float(n[2] / length), float(n[1] / length), float(n[0] / length)};
+    const std::optional<std::array<double, 3>> n = TriangleNormal(v);
+    if (!n) return {0, 1, 0};
+    return {float((*n)[2]), float((*n)[1]), float((*n)[0])};
 }
 
 // The number, or the word a material name uses for a non-number.

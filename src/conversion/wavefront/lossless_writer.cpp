@@ -25,6 +25,7 @@
 #include "material_name.h"
 #include "number_text.h"
 #include "shortest_text.h"
+#include "triangle_normal.h"
 
 namespace {
 
@@ -159,18 +160,12 @@ bool HasFiniteNormal(const TModVertex& v) {
 // The unit normal of the triangle's positions, by the right-hand rule;
 // 0 0 1 when they span no area.
 LineKey FaceNormal(const TModVertex (&v)[3]) {
-    const double e1[3] = {double(v[1].X) - v[0].X, double(v[1].Y) - v[0].Y,
-                          double(v[1].Z) - v[0].Z};
-    const double e2[3] = {double(v[2].X) - v[0].X, double(v[2].Y) - v[0].Y,
-                          double(v[2].Z) - v[0].Z};
-    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                         e1[0] * e2[1] - e1[1] * e2[0]};
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (!(length > 0) || !std::isfinite(length)) return {0, 0, std::bit_cast<std::uint32_t>(1.0f)};
+    const std::optional<std::array<double, 3>> n = TriangleNormal(v);
+    if (!n) return {0, 0, std::bit_cast<std::uint32_t>(1.0f)};
     // Adding 0 makes a zero positive: its sign says nothing here and would
     // only keep the line from being shared.
     const auto unit = [&](int i) {
-        return std::bit_cast<std::uint32_t>(float(n[i] / length) + 0.0f);
+        return std::bit_cast<std::uint32_t>(float((*n)[static_cast<std::size_t>(i)]) + 0.0f);
     };
     return {unit(0), unit(1), unit(2)};
 }

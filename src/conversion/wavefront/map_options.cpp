@@ -3,26 +3,10 @@
 #include <cmath>
 #include <cstddef>
 
+#include "detail/words.h"
 #include "number_reading.h"
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimmedLeft(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    return text;
-}
-
-// The next blank-separated word of text, taken off its front.
-std::string_view NextWord(std::string_view& text) {
-    text = TrimmedLeft(text);
-    std::size_t end = 0;
-    while (end < text.size() && !IsBlank(text[end])) ++end;
-    const std::string_view word = text.substr(0, end);
-    text.remove_prefix(end);
-    return word;
-}
 
 struct MapOption {
     std::string_view name;

@@ -23,6 +23,7 @@
 #include "detail/obj_face.h"
 #include "detail/polygon_cut.h"
 #include "detail/second_uv_faces.h"
+#include "detail/words.h"
 #include "errors.h"
 #include "failure_text.h"
 #include "file_names.h"
@@ -36,35 +37,12 @@ namespace {
 // Blender writes colours with six decimals.
 constexpr float kColorTolerance = 1e-6f;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 // The parts one after the other. (GCC 12 warns wrongly of overlapping copies
 // in "text" + std::string.)
 std::string Joined(std::initializer_list<std::string_view> parts) {
     std::string text;
     for (const std::string_view part : parts) text += part;
     return text;
-}
-
-std::string_view TrimmedLeft(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    return text;
-}
-
-std::string_view Trimmed(std::string_view text) {
-    text = TrimmedLeft(text);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// The next blank-separated word of text, taken off its front; empty at the end.
-std::string_view NextWord(std::string_view& text) {
-    text = TrimmedLeft(text);
-    std::size_t end = 0;
-    while (end < text.size() && !IsBlank(text[end])) ++end;
-    const std::string_view word = text.substr(0, end);
-    text.remove_prefix(end);
-    return word;
 }
 
 // The words of NonFiniteWord, also with "+" and as "infinity", as editors write them.
