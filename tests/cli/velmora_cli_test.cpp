@@ -861,10 +861,11 @@ TEST_F(CliTest, ObjFilesConvertBackIntoModelsOfTheKindAsked) {
     // By the output's name, then by --model-format; a folder stands for its OBJ files.
     CliRun run = Run({"-o", "one.mod", "in/a.obj"});
     EXPECT_EQ(run.exitStatus, 0);
+    const std::string warning = "velmora-cli: " + Reported("in/a.obj") + ": ";
     EXPECT_EQ(run.err,
-              "velmora-cli: in/a.obj: no \"usemtl\": every triangle is untextured and shown at "
-              "every distance\n"
-              "velmora-cli: in/a.obj: no \"vt\": every texture coordinate is 0 0\n");
+              warning +
+                  "no \"usemtl\": every triangle is untextured and shown at every distance\n" +
+                  warning + "no \"vt\": every texture coordinate is 0 0\n");
     EXPECT_EQ(Text("one.mod").size(), kHeaderSize + kTriangleSize);
     run = Run({"-q", "-d", "out", "--model-format", "mod", "in", "broken.obj"});
     EXPECT_EQ(run.exitStatus, 1);
