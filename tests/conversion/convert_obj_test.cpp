@@ -388,10 +388,14 @@ TEST_F(ConvertObjTest, FileThatChangesBetweenItsPassesWritesNothing) {
         bool fails;
     };
     const auto append = [](std::string text) {
-        return [text](const fs::path& path) { std::ofstream(path, std::ios::app) << text; };
+        return [text](const fs::path& path) {
+            std::ofstream(path, std::ios::binary | std::ios::app) << text;
+        };
     };
     const auto rewrite = [](std::string text) {
-        return [text](const fs::path& path) { std::ofstream(path, std::ios::trunc) << text; };
+        return [text](const fs::path& path) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        };
     };
     const std::vector<Case> cases = {
         {"the same bytes again", rewrite(obj), false},
