@@ -177,7 +177,10 @@ public:
           accept_(accept),
           writer_(modelPath, objPath, mtlPath, model, progress, textureNaming) {}
 
-    void AddTriangle(const TModTriangle& triangle) override { writer_.AddTriangle(triangle); }
+    void AddTriangle(const TModTriangle& triangle) override {
+        writer_.AddTriangle(triangle);
+        ++added_;
+    }
 
 private:
     void SaveFiles() override {
@@ -185,15 +188,26 @@ private:
             model_.Rewind();
             const auto source = OpenModelSource(model_, [](std::uint32_t) {});
             TModTriangle triangle;
+            std::uint32_t again = 0;
             while (source->ReadTriangle(triangle))
-                if (accept_(triangle)) writer_.AddSecondUvTriangle(triangle);
+                if (accept_(triangle)) {
+                    // More or fewer faces would put the second object out of step.
+                    if (++again > added_) ThrowModelChanged();
+                    writer_.AddSecondUvTriangle(triangle);
+                }
+            if (again != added_) ThrowModelChanged();
         }
         writer_.Save();
+    }
+
+    [[noreturn]] static void ThrowModelChanged() {
+        throw EInOutError(kReadBeyondEndOfFile, "The model changed while it was read");
     }
 
     InputFile& model_;
     Accept accept_;
     LosslessWriter writer_;
+    std::uint32_t added_ = 0;
 };
 
 // A glTF file, written whole in Save.

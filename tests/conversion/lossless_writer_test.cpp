@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -413,6 +414,34 @@ TEST_F(LosslessTest, NormalsAcrossBatchesReadBackThroughTheirIndices) {
     }
     EXPECT_EQ(corner, cornerNormals.size());
     EXPECT_EQ(normals, firstUses);
+}
+
+TEST_F(LosslessTest, ModelWithFewerTrianglesWhenReadAgainWritesNothing) {
+    std::vector<TriangleSpec> records(2);
+    for (TriangleSpec& record : records) record.uv2[1][0] = 0.5f;
+    // Once the last triangle is taken, the model loses one in place, as an
+    // editor saving it would; the second object's read finds one face.
+    class ShrinkingProgress : public SilentProgress {
+    public:
+        std::function<void()> shrink;
+        int steps = 0;
+        void Step() override {
+            if (++steps == 2) shrink();
+        }
+    } shrinking;
+    shrinking.shrink = [&] {
+        const std::vector<unsigned char> image = ModelImage({records[0]});
+        std::ofstream(model, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(image.data()),
+                   static_cast<std::streamsize>(image.size()));
+    };
+    WriteFileBytes(model, ModelImage(records));
+    ExtensionTextureNaming naming;
+    EXPECT_THAT(
+        [&] { ConvertModel(model, obj, mtl, 0, 100, shrinking, naming, {.lossless = true}); },
+        ThrowsMessage<EInOutError>(StrEq("The model changed while it was read")));
+    EXPECT_FALSE(fs::exists(obj));
+    EXPECT_FALSE(fs::exists(mtl));
 }
 
 TEST_F(LosslessTest, SignallingNanFailsAsInvalidOperation) {
